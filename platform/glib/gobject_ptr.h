@@ -1,0 +1,142 @@
+#pragma once
+
+#include <glib-object.h>
+#include <glib.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+// A strong reference to a GObject. adopt() takes over a reference we were
+// given ("transfer full"); retain() adds one of our own ("transfer none"),
+// sinking a floating reference the way GTK widgets start out.
+template <class T>
+class GRef {
+ public:
+  GRef() = default;
+  static GRef adopt(T* p) { return GRef(p); }
+  static GRef retain(T* p) {
+    if (p) g_object_ref_sink(G_OBJECT(p));
+    return GRef(p);
+  }
+  GRef(const GRef& o) : p_(o.p_) {
+    if (p_) g_object_ref(G_OBJECT(p_));
+  }
+  GRef& operator=(const GRef& o) {
+    if (this != &o) {
+      GRef copy(o);
+      std::swap(p_, copy.p_);
+    }
+    return *this;
+  }
+  GRef(GRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  GRef& operator=(GRef&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
+  ~GRef() { reset(); }
+
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  T* release() { return std::exchange(p_, nullptr); }
+  void reset() {
+    if (p_) g_object_unref(G_OBJECT(std::exchange(p_, nullptr)));
+  }
+
+ private:
+  explicit GRef(T* p) : p_(p) {}
+  T* p_ = nullptr;
+};
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+// A gchar* we own ("transfer full" strings).
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+
+inline std::string take_string(gchar* s) {
+  GCharPtr owned(s);
+  return owned ? std::string(owned.get()) : std::string();
+}
+
+struct GErrorDeleter {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+// Owns a GError; out() hands a GError** to a C call.
+class GErrorPtr {
+ public:
+  GError** out() {
+    p_.reset();
+    return &raw_;
+  }
+  GError* get() {
+    sync();
+    return p_.get();
+  }
+  explicit operator bool() {
+    sync();
+    return p_ != nullptr;
+  }
+  std::string message() {
+    sync();
+    return p_ ? std::string(p_->message) : std::string();
+  }
+  ~GErrorPtr() { sync(); }
+
+ private:
+  void sync() {
+    if (raw_) {
+      p_.reset(raw_);
+      raw_ = nullptr;
+    }
+  }
+  GError* raw_ = nullptr;
+  std::unique_ptr<GError, GErrorDeleter> p_;
+};
+
+struct GBytesDeleter {
+  void operator()(GBytes* b) const { g_bytes_unref(b); }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+
+struct GVariantDeleter {
+  void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+
+// A signal connection that is disconnected when this goes away.
+class SignalConnection {
+ public:
+  SignalConnection() = default;
+  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+  SignalConnection(const SignalConnection&) = delete;
+  SignalConnection& operator=(const SignalConnection&) = delete;
+  SignalConnection(SignalConnection&& o) noexcept
+      : instance_(std::exchange(o.instance_, nullptr)), id_(std::exchange(o.id_, 0)) {}
+  SignalConnection& operator=(SignalConnection&& o) noexcept {
+    if (this != &o) {
+      disconnect();
+      instance_ = std::exchange(o.instance_, nullptr);
+      id_ = std::exchange(o.id_, 0);
+    }
+    return *this;
+  }
+  ~SignalConnection() { disconnect(); }
+  void disconnect() {
+    if (instance_ && id_ && g_signal_handler_is_connected(instance_, id_)) g_signal_handler_disconnect(instance_, id_);
+    instance_ = nullptr;
+    id_ = 0;
+  }
+
+ private:
+  gpointer instance_ = nullptr;
+  gulong id_ = 0;
+};
+
+}  // namespace platform
