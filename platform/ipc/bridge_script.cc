@@ -1,0 +1,115 @@
+#include "platform/ipc/bridge_script.h"
+
+#include <cstdint>
+
+namespace platform::ipc {
+namespace {
+
+constexpr std::string_view kTemplate = R"JS((function () {
+  "use strict";
+  var NAME = "@GLOBAL@";
+  if (Object.prototype.hasOwnProperty.call(window, NAME)) return;
+  var nativeFetch = window.fetch.bind(window);
+  var callbacks = new Map();
+  var nextId = 1;
+  function register(fn) {
+    var id = nextId++;
+    callbacks.set(id, fn);
+    return id;
+  }
+  function Channel() {
+    var self = this;
+    this.onmessage = null;
+    this.id = register(function (message) {
+      if (typeof self.onmessage === "function") self.onmessage(message);
+    });
+  }
+  Channel.prototype.toJSON = function () { return "__CHANNEL__:" + this.id; };
+  function invoke(cmd, args) {
+    var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    var body = raw ? args : JSON.stringify(args === undefined || args === null ? {} : args);
+    return nativeFetch("@SCHEME@://localhost/" + encodeURIComponent(cmd), {
+      method: "POST",
+      body: body,
+      headers: { "Content-Type": raw ? "application/octet-stream" : "application/json" }
+    }).then(function (res) {
+      var type = res.headers.get("Content-Type") || "";
+      var read = type.indexOf("application/json") === 0
+        ? res.text().then(function (t) { return t.length ? JSON.parse(t) : null; })
+        : res.arrayBuffer();
+      return read.then(function (value) {
+        if (!res.ok) throw value;
+        return value;
+      });
+    });
+  }
+  function listen(event, handler) {
+    var id = register(handler);
+    return invoke("plugin:event|listen", { event: event, handler: id }).then(function (eventId) {
+      return function () {
+        callbacks.delete(id);
+        return invoke("plugin:event|unlisten", { event: event, eventId: eventId });
+      };
+    }, function (error) {
+      callbacks.delete(id);
+      throw error;
+    });
+  }
+  function emit(event, payload) {
+    return invoke("plugin:event|emit", { event: event, payload: payload }).then(function () {});
+  }
+  function deliver(id, message) {
+    var fn = callbacks.get(id);
+    if (fn) fn(message);
+  }
+  function deliverRaw(id, base64) {
+    var bin = atob(base64);
+    var bytes = new Uint8Array(bin.length);
+    for (var i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    deliver(id, bytes.buffer);
+  }
+  Object.defineProperty(window, NAME, {
+    value: Object.freeze({
+      invoke: invoke,
+      Channel: Channel,
+      listen: listen,
+      emit: emit,
+      __deliver: deliver,
+      __deliverRaw: deliverRaw
+    }),
+    writable: false,
+    configurable: false,
+    enumerable: false
+  });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view global_name, std::string_view ipc_scheme) {
+  std::string script(kTemplate);
+  replace_all(script, "@GLOBAL@", global_name);
+  replace_all(script, "@SCHEME@", ipc_scheme);
+  return script;
+}
+
+std::string channel_delivery_script(std::string_view global_name, uint64_t channel_id, std::string_view json_text) {
+  std::string s = "window.";
+  s.append(global_name).append(".__deliver(").append(std::to_string(channel_id)).append(",");
+  s.append(json_text).append(");");
+  return s;
+}
+
+std::string raw_delivery_script(std::string_view global_name, uint64_t channel_id, std::string_view base64) {
+  std::string s = "window.";
+  s.append(global_name).append(".__deliverRaw(").append(std::to_string(channel_id)).append(",\"");
+  s.append(base64).append("\");");
+  return s;
+}
+
+}  // namespace platform::ipc

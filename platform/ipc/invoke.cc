@@ -1,0 +1,42 @@
+#include "platform/ipc/invoke.h"
+
+namespace platform::ipc {
+
+Invoke::Invoke(std::string command, Payload payload, std::shared_ptr<Page> page,
+               std::shared_ptr<Responder> responder)
+    : command_(std::move(command)),
+      payload_(std::move(payload)),
+      page_(std::move(page)),
+      responder_(std::move(responder)),
+      answered_(std::make_shared<std::atomic<bool>>(false)) {}
+
+bool Invoke::claim() { return !answered_->exchange(true); }
+
+std::string dump_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+std::string dump_json(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void Invoke::resolve(const nlohmann::json& value) { resolve_json_text(dump_json(value)); }
+void Invoke::resolve(const nlohmann::ordered_json& value) { resolve_json_text(dump_json(value)); }
+
+void Invoke::resolve_json_text(std::string json_text) {
+  if (claim() && responder_) responder_->send_json(kStatusOk, std::move(json_text));
+}
+
+void Invoke::resolve_raw(Bytes bytes) {
+  if (claim() && responder_) responder_->send_raw(std::move(bytes));
+}
+
+void Invoke::reject(const std::string& text) { reject_value(nlohmann::json(text)); }
+
+void Invoke::reject_value(const nlohmann::json& value) {
+  if (claim() && responder_) responder_->send_json(kStatusRejected, dump_json(value));
+}
+void Invoke::reject_value(const nlohmann::ordered_json& value) {
+  if (claim() && responder_) responder_->send_json(kStatusRejected, dump_json(value));
+}
+
+}  // namespace platform::ipc
