@@ -76,6 +76,10 @@ std::optional<std::string> ascii_of(const std::u32string& label) {
   return std::string(label.begin(), label.end());
 }
 
+bool too_long(int rc) {
+  return rc == IDN2_TOO_BIG_LABEL || rc == IDN2_PUNYCODE_BIG_OUTPUT || rc == IDN2_TOO_BIG_DOMAIN;
+}
+
 bool is_hyphen_like(char32_t c) { return c == U'-' || c == U'\uFE63' || c == U'\uFF0D'; }
 
 // Splits before ASCII letters and digits and CJK ideographs, none of which take
@@ -123,7 +127,7 @@ platform::Result<std::u32string> map_in_pieces(const std::u32string& label) {
 platform::Result<std::u32string> map_label(const std::u32string& label) {
   int rc;
   auto first = map_once(label, &rc);
-  if (first.ok() || (rc != IDN2_2HYPHEN && rc != IDN2_HYPHEN_STARTEND && rc != IDN2_TOO_BIG_LABEL)) {
+  if (first.ok() || (rc != IDN2_2HYPHEN && rc != IDN2_HYPHEN_STARTEND && !too_long(rc))) {
     return first;
   }
   bool has_b7 = false, has_30fb = false;
@@ -138,7 +142,7 @@ platform::Result<std::u32string> map_label(const std::u32string& label) {
     if (is_hyphen_like(c)) c = placeholder;
   }
   auto mapped = map_once(masked, &rc);
-  if (!mapped.ok() && rc == IDN2_TOO_BIG_LABEL) mapped = map_in_pieces(masked);
+  if (!mapped.ok() && too_long(rc)) mapped = map_in_pieces(masked);
   if (!mapped.ok()) return mapped;
   for (char32_t& c : *mapped) {
     if (c == placeholder) c = U'-';

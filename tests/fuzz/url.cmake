@@ -1,0 +1,1 @@
+dazo_fuzzer(url SOURCES url_fuzzer.cc LIBS platform_url)
