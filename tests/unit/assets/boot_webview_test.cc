@@ -119,6 +119,7 @@ class Workspace {
 struct Bridge {
   bool present = true;
   bool refuse_boot = false;
+  bool boot_never_answers = false;
   std::string theme_json = "\"light\"";  // JSON text, or empty for no "theme" key
 };
 
@@ -146,6 +147,7 @@ class BootPage : public ::testing::Test {
     webkit_user_content_manager_remove_all_scripts(manager_.get());
   }
 
+  static std::string boot_page() { return std::string(kScheme) + "://localhost/index.html"; }
   std::string target() const { return workspace_.origin() + "/workspace/route"; }
 
   void load(const Bridge& bridge) {
@@ -154,7 +156,8 @@ class BootPage : public ::testing::Test {
                           target() + "\",\"origin\":\"" + workspace_.origin() + "\"" +
                           (bridge.theme_json.empty() ? "" : ",\"theme\":" + bridge.theme_json) + "}";
       std::string boot = bridge.refuse_boot ? "Promise.reject('Command desktop_boot not allowed by ACL')"
-                                            : "Promise.resolve(" + reply + ")";
+                         : bridge.boot_never_answers ? "new Promise(function () {})"
+                                                     : "Promise.resolve(" + reply + ")";
       std::string source =
           "window.__DAZO_IPC__ = { invoke: function (cmd, args) {"
           "  window.webkit.messageHandlers.bootTest.postMessage(cmd + ' ' + JSON.stringify(args));"
@@ -171,7 +174,7 @@ class BootPage : public ::testing::Test {
     window_ = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
-    webkit_web_view_load_uri(view_, (std::string(kScheme) + "://localhost/index.html").c_str());
+    webkit_web_view_load_uri(view_, boot_page().c_str());
   }
 
   // Runs `js` in the page and returns its value as text ("" when it failed).
@@ -261,24 +264,40 @@ TEST_F(BootPage, LeavesForTheWorkspaceWhenItsOriginAnswers) {
   EXPECT_FALSE(webkit_web_view_can_go_back(view_)) << "the boot page must leave no history entry";
 }
 
+// The system prefers dark throughout: it decides only until desktop_boot answers.
 TEST_F(BootPage, ThemeIsDarkOnlyForExactlyDark) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  const std::string dark_paper = "rgb(19, 20, 22)";
+  const std::string light_paper = "rgb(255, 255, 255)";
+  auto paper = [&] { return eval("getComputedStyle(document.body).backgroundColor"); };
+
+  Bridge waiting;
+  waiting.boot_never_answers = true;
+  load(waiting);
+  ASSERT_TRUE(wait_until([&] {
+    return webkit_web_view_get_uri(view_) == boot_page() && !webkit_web_view_is_loading(view_) &&
+           eval("document.readyState") == "complete";
+  }));
+  EXPECT_EQ(theme(), "null");
+  EXPECT_EQ(paper(), dark_paper) << "before desktop_boot answers the system preference decides";
+  close_page();
+
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"\"dark\"", "dark"}, {"\"Dark\"", "light"}, {"\"light\"", "light"},
       {"\"\"", "light"},    {"null", "light"},     {"", "light"},
   };
   for (const auto& [theme_json, expected] : cases) {
     SCOPED_TRACE("theme " + (theme_json.empty() ? std::string("absent") : theme_json));
-    calls_.clear();
     Bridge bridge;
     bridge.theme_json = theme_json;
     load(bridge);
     // Offline, so the page stays and shows its panel in the chosen theme.
     ASSERT_TRUE(wait_until([&] { return panel_shown(); }));
     EXPECT_EQ(theme(), expected);
-    EXPECT_EQ(eval("getComputedStyle(document.body).backgroundColor"),
-              expected == "dark" ? "rgb(19, 20, 22)" : "rgb(255, 255, 255)");
+    EXPECT_EQ(paper(), expected == "dark" ? dark_paper : light_paper);
     close_page();
   }
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }
 
 TEST_F(BootPage, RetriesAtOnceOnEachTrigger) {
@@ -328,7 +347,7 @@ TEST_F(BootPage, StaysOfflineWithoutAUsableBridge) {
     eval("document.querySelector('.boot__retry').click(); window.dispatchEvent(new Event('online'))");
     eval("1");
     EXPECT_TRUE(workspace_.paths().empty());
-    EXPECT_EQ(webkit_web_view_get_uri(view_), std::string(kScheme) + "://localhost/index.html");
+    EXPECT_EQ(webkit_web_view_get_uri(view_), boot_page());
     close_page();
   }
 }
