@@ -1,0 +1,88 @@
+#include "device/native/src/audio_capture/capture_stream.h"
+
+#include <unistd.h>
+
+#include "device/native/src/audio_capture/sample_conversion.h"
+
+namespace dazo_device {
+
+namespace audio = platform::audio;
+
+namespace {
+
+template <class T, class Convert>
+void push_samples(CaptureCallbackState& state, std::span<const T> samples, Convert convert) {
+  if (samples.empty() || !state.running->running()) return;
+  const size_t frame_bytes = size_t{state.chunk_samples} * 2;
+  for (T sample : samples) {
+    const uint16_t v = static_cast<uint16_t>(convert(sample));
+    state.buffer.push_back(static_cast<uint8_t>(v & 0xFF));
+    state.buffer.push_back(static_cast<uint8_t>(v >> 8));
+    if (state.buffer.size() == frame_bytes) {
+      std::vector<uint8_t> frame = std::move(state.buffer);
+      state.buffer = std::vector<uint8_t>();
+      state.buffer.reserve(frame_bytes);
+      std::lock_guard<std::mutex> lock(state.sink->lock);
+      state.sink->sink(std::move(frame));
+    }
+  }
+}
+
+}  // namespace
+
+CaptureCallbackState::CaptureCallbackState(uint32_t chunk_samples_in, std::shared_ptr<SharedSink> sink_in,
+                                           std::shared_ptr<CaptureRun> running_in)
+    : running(std::move(running_in)), sink(std::move(sink_in)), chunk_samples(chunk_samples_in) {
+  buffer.reserve(size_t{chunk_samples} * 2);
+}
+
+void on_samples_f32(CaptureCallbackState& state, std::span<const float> samples) {
+  push_samples(state, samples, convert_f32_sample);
+}
+
+void on_samples_i16(CaptureCallbackState& state, std::span<const int16_t> samples) {
+  push_samples(state, samples, convert_i16_sample);
+}
+
+void on_samples_u16(CaptureCallbackState& state, std::span<const uint16_t> samples) {
+  push_samples(state, samples, convert_u16_sample);
+}
+
+void on_capture_error(const std::string& text) {
+  std::string line = "[dazo-device] alsa stream error: " + text + "\n";
+  // One write, so the line does not interleave with other threads' output.
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+DeviceResult<audio::InputStream> build_capture_stream(const audio::Device& device, const audio::StreamConfig& config,
+                                                      audio::SampleFormat format, uint32_t chunk_samples,
+                                                      std::shared_ptr<SharedSink> sink,
+                                                      std::shared_ptr<CaptureRun> running) {
+  CaptureCallbackState state(chunk_samples, std::move(sink), std::move(running));
+  audio::DataCallback on_data;
+  switch (format) {
+    case audio::SampleFormat::F32:
+      on_data = [state = std::move(state)](const audio::InputData& data) mutable {
+        on_samples_f32(state, data.as<float>());
+      };
+      break;
+    case audio::SampleFormat::I16:
+      on_data = [state = std::move(state)](const audio::InputData& data) mutable {
+        on_samples_i16(state, data.as<int16_t>());
+      };
+      break;
+    case audio::SampleFormat::U16:
+      on_data = [state = std::move(state)](const audio::InputData& data) mutable {
+        on_samples_u16(state, data.as<uint16_t>());
+      };
+      break;
+    default:
+      return DeviceError::unsupported("sample format " + std::string(audio::sample_format_name(format)));
+  }
+  platform::Result<audio::InputStream> stream =
+      audio::build_input_stream(device, config, format, std::move(on_data), on_capture_error);
+  if (!stream) return DeviceError::internal(stream.message());
+  return std::move(stream).value();
+}
+
+}  // namespace dazo_device
