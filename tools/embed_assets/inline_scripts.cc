@@ -55,6 +55,22 @@ size_t read_attributes(std::string_view s, size_t pos, bool& has_src) {
   return std::string_view::npos;
 }
 
+// The HTML parser turns CR LF and lone CR into LF before a script's text
+// exists, and the browser hashes that text, not the file's bytes.
+std::string normalize_newlines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> inline_scripts(std::string_view html) {
@@ -78,7 +94,7 @@ std::vector<std::string> inline_scripts(std::string_view html) {
     if (body == std::string_view::npos) break;
     size_t end = find_ci(html, body, "</script");
     if (end == std::string_view::npos) end = html.size();
-    if (!has_src) scripts.emplace_back(html.substr(body, end - body));
+    if (!has_src) scripts.push_back(normalize_newlines(html.substr(body, end - body)));
     pos = end;
   }
   return scripts;

@@ -31,7 +31,8 @@ class EmbedTool : public ::testing::Test {
     g_mkdir(path("in/sub").c_str(), 0700);
   }
   void TearDown() override {
-    for (const char* f : {"in/a.js", "in/locked.js", "out.h", "out.cc"}) g_remove(path(f).c_str());
+    for (const char* f : {"in/a.js", "in/locked.js", "in/page.html", "out.h", "out.cc"})
+      g_remove(path(f).c_str());
     g_rmdir(path("in/sub").c_str());
     g_rmdir(path("in").c_str());
     g_rmdir(dir_.c_str());
@@ -107,6 +108,15 @@ TEST_F(EmbedTool, EditedScriptGetsItsNewHash) {
     EXPECT_NE(run.generated.find(assets_test::glib_sha256_source(text)), std::string::npos);
     g_remove(path("out.cc").c_str());
   }
+}
+
+TEST_F(EmbedTool, InlineScriptIsHashedAsTheParserSeesIt) {
+  // The browser hashes the script's text after CR LF and lone CR became LF.
+  write("in/page.html", "<p>x</p><script>a();\r\nb();\rc();</script>");
+  ToolRun run = embed({"page.html"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.generated.find(assets_test::glib_sha256_source("a();\nb();\nc();")), std::string::npos)
+      << run.generated;
 }
 
 }  // namespace
