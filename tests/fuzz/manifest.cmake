@@ -1,3 +1,8 @@
-dazo_fuzzer(manifest SOURCES manifest_fuzzer.cc LIBS platform_updater platform_semver)
-# platform_updater is instrumented by minisign.cmake; the version parser here.
-target_compile_options(platform_semver PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+# The reader is compiled into the fuzzer so that it gets the coverage
+# instrumentation; the platform libraries themselves stay plain.
+set(updater_dir ${CMAKE_SOURCE_DIR}/platform/services/updater)
+dazo_fuzzer(manifest
+  SOURCES manifest_fuzzer.cc ${updater_dir}/release_manifest.cc ${updater_dir}/quote.cc
+          ${CMAKE_SOURCE_DIR}/platform/semver/semver.cc
+  LIBS platform_base PkgConfig::CURL nlohmann_json::nlohmann_json)
+target_include_directories(manifest_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

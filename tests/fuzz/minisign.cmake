@@ -1,3 +1,7 @@
-dazo_fuzzer(minisign SOURCES minisign_fuzzer.cc LIBS platform_updater)
-# Coverage feedback needs the parsers themselves instrumented, not only the harness.
-target_compile_options(platform_updater PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+# The parsers are compiled into the fuzzer so that they get the coverage
+# instrumentation; the platform_updater library itself stays plain.
+set(updater_dir ${CMAKE_SOURCE_DIR}/platform/services/updater)
+dazo_fuzzer(minisign
+  SOURCES minisign_fuzzer.cc ${updater_dir}/base64.cc ${updater_dir}/minisign.cc ${updater_dir}/sodium_init.cc
+  LIBS platform_base PkgConfig::SODIUM)
+target_include_directories(minisign_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

@@ -1,3 +1,4 @@
-dazo_fuzzer(semver SOURCES semver_fuzzer.cc LIBS platform_semver)
-# Coverage feedback needs the parser itself instrumented, not only the harness.
-target_compile_options(platform_semver PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+# The parser is compiled into the fuzzer so that it gets the coverage
+# instrumentation; the platform_semver library itself stays plain.
+dazo_fuzzer(semver SOURCES semver_fuzzer.cc ${CMAKE_SOURCE_DIR}/platform/semver/semver.cc LIBS platform_base)
+target_include_directories(semver_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
