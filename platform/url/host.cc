@@ -237,7 +237,7 @@ platform::Result<std::string> parse_host(std::string_view input, bool opaque) {
 
   std::string decoded = percent_decode(input);
   if (!is_valid_utf8(decoded)) decoded = sanitize_utf8(decoded);
-  auto ascii = domain_to_ascii(decoded);
+  auto ascii = domain_to_ascii(std::move(decoded));
   if (!ascii.ok()) return ascii;
   for (char c : *ascii) {
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {

@@ -211,14 +211,13 @@ bool passes_bidi_rule(const std::vector<std::u32string>& labels) {
 
 }  // namespace
 
-platform::Result<std::string> domain_to_ascii(std::string_view domain) {
+platform::Result<std::string> domain_to_ascii(std::string domain) {
   if (is_ascii(domain)) {
-    std::string out(domain);
-    ascii_lower_in_place(out);
-    return out;
+    ascii_lower_in_place(domain);
+    return domain;
   }
   // libidn2 reads NUL-terminated text; a NUL is a forbidden domain code point anyway.
-  if (domain.find('\0') != std::string_view::npos) return idna_error("NUL in domain");
+  if (domain.find('\0') != std::string::npos) return idna_error("NUL in domain");
 
   std::u32string cps = utf8_to_code_points(domain);
   // The full stops UTS #46 maps to '.' separate labels before any mapping.
@@ -259,6 +258,10 @@ platform::Result<std::string> domain_to_ascii(std::string_view domain) {
       auto m = map_label(label);
       if (!m.ok()) return std::move(m).error();
       mapped = std::move(*m);
+      if (mapped.size() >= 4 && (mapped[0] | 0x20) == 'x' && (mapped[1] | 0x20) == 'n' && mapped[2] == '-' &&
+          mapped[3] == '-') {
+        return idna_error("a label maps to the Punycode prefix");
+      }
     }
     auto ascii_label = ascii_of(mapped);
     if (!ascii_label) return idna_error("label too long to encode");

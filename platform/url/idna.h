@@ -11,6 +11,6 @@ namespace platform::url::detail {
 // with CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength off, CheckBidi and
 // CheckJoiners on. An all-ASCII domain is only lower-cased. domain is UTF-8.
 // The forbidden-code-point and IPv4 rules are the host parser's, not done here.
-platform::Result<std::string> domain_to_ascii(std::string_view domain);
+platform::Result<std::string> domain_to_ascii(std::string domain);
 
 }  // namespace platform::url::detail

@@ -1,6 +1,7 @@
 // The basic URL parser: one pass over the input through the standard's
 // states, building the components, then one serialization into Url::href_.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,31 @@ enum class State {
 };
 
 constexpr int kEof = -1;
+
+// Bytes that end a copied run in some state, as bit flags.
+enum Delimiter : uint8_t {
+  kEndsPath = 1 << 0,          // / ? #
+  kEndsSpecialPath = 1 << 1,   // / \ ? #
+  kEndsQuery = 1 << 2,         // #
+  kEndsAuthority = 1 << 3,     // @ / ? #
+  kEndsSpecialAuthority = 1 << 4,  // @ / \ ? #
+  kEndsHost = 1 << 5,          // : / \ ? # [ ]
+};
+
+constexpr std::array<uint8_t, 256> make_delimiter_table() {
+  std::array<uint8_t, 256> t{};
+  auto add = [&t](std::string_view chars, uint8_t flags) {
+    for (char c : chars) t[static_cast<unsigned char>(c)] |= flags;
+  };
+  add("/?#", kEndsPath | kEndsSpecialPath | kEndsAuthority | kEndsSpecialAuthority | kEndsHost);
+  add("\\", kEndsSpecialPath | kEndsSpecialAuthority | kEndsHost);
+  add("#", kEndsQuery);
+  add("@", kEndsAuthority | kEndsSpecialAuthority);
+  add(":[]", kEndsHost);
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> kDelimiters = make_delimiter_table();
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -81,7 +107,9 @@ std::string_view first_segment(std::string_view path) {
 std::string_view preprocess(std::string_view input, std::string& storage) {
   while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
   while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  bool has_tab_or_newline = false;
+  for (char c : input) has_tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
+  if (has_tab_or_newline) {
     storage.reserve(input.size());
     for (char c : input) {
       if (c != '\t' && c != '\n' && c != '\r') storage += c;
@@ -111,7 +139,22 @@ class UrlParser {
   std::string_view rest_from_pointer() const {
     return pointer_ < input_.size() ? input_.substr(pointer_) : std::string_view();
   }
-  bool special() const { return special_; }
+  // The end of the run of bytes from the pointer that a state copies as they
+  // are: none is a delimiter of that state and none needs encoding.
+  size_t plain_run_end(EncodeSet set, Delimiter delimiters) const {
+    size_t end = pointer_;
+    while (end < input_.size()) {
+      unsigned char b = static_cast<unsigned char>(input_[end]);
+      if ((kEncodeTable[b] & set) || (kDelimiters[b] & delimiters)) break;
+      ++end;
+    }
+    return end;
+  }
+  // Appends input from the pointer up to end and leaves the pointer on its last byte.
+  void take_run(std::string& out, size_t end) {
+    out.append(input_.substr(pointer_, end - pointer_));
+    pointer_ = end - 1;
+  }
 
   void set_scheme(std::string scheme) {
     scheme_ = std::move(scheme);
@@ -136,7 +179,7 @@ class UrlParser {
     port_ = base_->port();
   }
 
-  Url serialize() const;
+  Url serialize();
 
   std::string_view input_;
   std::string storage_;
@@ -307,7 +350,8 @@ platform::Result<Url> UrlParser::run() {
           buffer.clear();
           state = State::kHost;
         } else {
-          buffer += static_cast<char>(c);
+          size_t end = plain_run_end(EncodeSet{}, special_ ? kEndsSpecialAuthority : kEndsAuthority);
+          take_run(buffer, end > pointer_ ? end : pointer_ + 1);
         }
         break;
 
@@ -330,7 +374,9 @@ platform::Result<Url> UrlParser::run() {
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          buffer += static_cast<char>(c);
+          size_t end = pointer_ + 1;
+          while (end < input_.size() && !(kDelimiters[static_cast<unsigned char>(input_[end])] & kEndsHost)) ++end;
+          take_run(buffer, end);
         }
         break;
 
@@ -463,6 +509,8 @@ platform::Result<Url> UrlParser::run() {
             fragment_.emplace();
             state = State::kFragment;
           }
+        } else if (size_t end = plain_run_end(kPath, special_ ? kEndsSpecialPath : kEndsPath); end > pointer_) {
+          take_run(buffer, end);
         } else {
           append_percent_encoded(buffer, static_cast<unsigned char>(c), kPath);
         }
@@ -489,12 +537,22 @@ platform::Result<Url> UrlParser::run() {
           fragment_.emplace();
           state = State::kFragment;
         } else if (c != kEof) {
-          append_percent_encoded(*query_, static_cast<unsigned char>(c), special_ ? kSpecialQuery : kQuery);
+          const EncodeSet set = special_ ? kSpecialQuery : kQuery;
+          if (size_t end = plain_run_end(set, kEndsQuery); end > pointer_) {
+            take_run(*query_, end);
+          } else {
+            append_percent_encoded(*query_, static_cast<unsigned char>(c), set);
+          }
         }
         break;
 
       case State::kFragment:
-        if (c != kEof) append_percent_encoded(*fragment_, static_cast<unsigned char>(c), kFragment);
+        if (c == kEof) break;
+        if (size_t end = plain_run_end(kFragment, Delimiter{}); end > pointer_) {
+          take_run(*fragment_, end);
+        } else {
+          append_percent_encoded(*fragment_, static_cast<unsigned char>(c), kFragment);
+        }
         break;
     }
     // The standard's loop ends when a run leaves the pointer on the end of input.
@@ -503,7 +561,7 @@ platform::Result<Url> UrlParser::run() {
   return serialize();
 }
 
-Url UrlParser::serialize() const {
+Url UrlParser::serialize() {
   Url url;
   std::string& out = url.href_;
   out.reserve(scheme_.size() + username_.size() + password_.size() + (host_ ? host_->size() : 0) +
@@ -550,7 +608,7 @@ Url UrlParser::serialize() const {
     url.fragment_begin_ = static_cast<uint32_t>(out.size());
     out += *fragment_;
   }
-  url.host_ = host_;
+  url.host_ = std::move(host_);
   url.port_ = port_;
   url.has_query_ = query_.has_value();
   url.has_fragment_ = fragment_.has_value();

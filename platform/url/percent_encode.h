@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +19,29 @@ enum EncodeSet : uint8_t {
   kComponent = 1 << 6,
 };
 
-bool in_encode_set(unsigned char byte, EncodeSet set);
+constexpr std::array<uint8_t, 256> make_encode_table() {
+  std::array<uint8_t, 256> t{};
+  auto add = [&t](std::string_view chars, uint8_t sets) {
+    for (char c : chars) t[static_cast<unsigned char>(c)] |= sets;
+  };
+  const uint8_t all = kC0Control | kFragment | kQuery | kSpecialQuery | kPath | kUserinfo | kComponent;
+  for (int b = 0; b < 0x20; ++b) t[b] |= all;
+  for (int b = 0x7F; b < 0x100; ++b) t[b] |= all;
+  // Each set below holds the ones after it in this chain.
+  const uint8_t from_query = kQuery | kSpecialQuery | kPath | kUserinfo | kComponent;
+  add(" \"<>", kFragment | from_query);
+  add("`", kFragment | kPath | kUserinfo | kComponent);
+  add("#", from_query);
+  add("'", kSpecialQuery);
+  add("?^{}", kPath | kUserinfo | kComponent);
+  add("/:;=@[\\]|", kUserinfo | kComponent);
+  add("$%&+,", kComponent);
+  return t;
+}
+
+inline constexpr std::array<uint8_t, 256> kEncodeTable = make_encode_table();
+
+inline bool in_encode_set(unsigned char byte, EncodeSet set) { return (kEncodeTable[byte] & set) != 0; }
 
 // Appends text to out, percent-encoding the bytes in set.
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set);

@@ -1,5 +1,8 @@
 #include "platform/url/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform::url::detail {
 namespace {
 
@@ -55,7 +58,13 @@ size_t ill_formed_length(std::string_view text, size_t i) {
 
 bool is_valid_utf8(std::string_view text) {
   char32_t cp;
-  for (size_t i = 0; i < text.size();) {
+  size_t i = 0;
+  // Most input is ASCII: skip it eight bytes at a time.
+  for (uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (i < text.size()) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
