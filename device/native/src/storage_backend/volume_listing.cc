@@ -1,0 +1,73 @@
+#include "device/native/src/storage_backend/volume_listing.h"
+
+#include <system_error>
+#include <set>
+#include <variant>
+
+#include "device/native/src/storage_backend/file_text.h"
+#include "device/native/src/storage_backend/mount_table.h"
+#include "device/native/src/text/utf8_text.h"
+
+namespace dazo_device {
+
+std::string label_from_mount_point(std::string_view mount_point) {
+  std::string_view last;
+  bool found = false;
+  for (std::string_view rest = mount_point; !rest.empty();) {
+    size_t slash = rest.find('/');
+    std::string_view piece = rest.substr(0, slash);
+    // Empty and "." pieces name no component.
+    if (!piece.empty() && piece != ".") {
+      last = piece;
+      found = true;
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  if (!found || last == "..") return std::string(mount_point);
+  return std::string(last);
+}
+
+std::vector<Volume> volumes_from_mount_table(std::string_view text, const StorageRoots& roots) {
+  std::vector<Volume> volumes;
+  std::set<std::string> listed_devices;
+  for (std::string_view line : mount_table_lines(text)) {
+    std::optional<MountEntry> entry = parse_mount_line(line);
+    if (!entry) continue;
+    const bool network = is_network_fs_type(entry->fs_type);
+    if (!network && !entry->device.starts_with("/dev/")) continue;
+    if (entry->mount_point.starts_with("/snap/")) continue;
+    if (listed_devices.contains(entry->device)) continue;
+
+    Volume volume;
+    std::optional<std::string> label;
+    if (network) {
+      volume.kind = VolumeKind::Network;
+      volume.transport = entry->fs_type;
+    } else if (std::optional<BlockInfo> info = probe_block_device(entry->device, roots)) {
+      volume.kind = volume_kind_for(*info);
+      volume.transport = volume_transport_for(*info);
+      volume.capacity_bytes = info->size_bytes;
+      label = info->label;
+    } else {
+      volume.kind = VolumeKind::Unknown;
+    }
+    volume.label = label ? *label : label_from_mount_point(entry->mount_point);
+    volume.writable = options_writable(entry->options);
+    volume.id = entry->device;
+    volume.mount_path = entry->mount_point;
+    listed_devices.insert(volume.id);
+    volumes.push_back(std::move(volume));
+  }
+  return volumes;
+}
+
+DeviceResult<std::vector<Volume>> list_storage_volumes(const StorageRoots& roots) {
+  std::variant<std::string, int> content = read_whole_file(roots.mount_table);
+  if (const int* err = std::get_if<int>(&content)) return DeviceError::internal(std::error_code(*err, std::generic_category()).message());
+  const std::string& text = std::get<std::string>(content);
+  if (!is_valid_utf8(text)) return DeviceError::internal("the mount table is not valid UTF-8");
+  return volumes_from_mount_table(text, roots);
+}
+
+}  // namespace dazo_device
