@@ -13,6 +13,11 @@
 namespace platform::url::detail {
 namespace {
 
+// Punycode work grows with the square of a label's length. No usable domain
+// comes near this (DNS stops at 253 bytes), so a longer one is refused rather
+// than let a crafted address stall the caller.
+constexpr size_t kMaxUnicodeDomain = 4096;
+
 constexpr int kIdnFlags = IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT | IDN2_NO_ALABEL_ROUNDTRIP;
 
 struct IdnFree {
@@ -82,13 +87,14 @@ bool too_long(int rc) {
 
 bool is_hyphen_like(char32_t c) { return c == U'-' || c == U'\uFE63' || c == U'\uFF0D'; }
 
-// Splits before ASCII letters and digits and CJK ideographs, none of which take
-// part in canonical composition, so each piece maps and normalizes on its own.
+// Splits a label before ASCII letters and CJK ideographs: starters that never
+// combine with what precedes them, so each piece maps and normalizes on its
+// own, and strong left-to-right, so a piece start changes no bidi outcome.
 std::vector<std::u32string> split_for_length(const std::u32string& label) {
   std::vector<std::u32string> pieces(1);
   for (char32_t c : label) {
-    bool safe = (c < 0x80 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) || (c >= '0' && c <= '9') ||
-                (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF);
+    bool safe = (c < 0x80 && (c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= 0x4E00 && c <= 0x9FFF) ||
+                (c >= 0x3400 && c <= 0x4DBF);
     if (safe && pieces.back().size() >= 16) pieces.emplace_back();
     pieces.back() += c;
   }
@@ -151,7 +157,7 @@ platform::Result<std::u32string> map_label(const std::u32string& label) {
 }
 
 // A label that arrives as "xn--" + Punycode must decode to a label that is
-// already mapped, normalized and valid; it then stays as it came (lower-cased).
+// already mapped, normalized and valid; its decoded form is what goes on.
 platform::Result<std::u32string> check_ace_label(const std::string& lowered) {
   auto decoded = punycode_decode(std::string_view(lowered).substr(4));
   if (!decoded) return idna_error("bad Punycode");
@@ -220,6 +226,7 @@ platform::Result<std::string> domain_to_ascii(std::string domain) {
   if (domain.find('\0') != std::string::npos) return idna_error("NUL in domain");
 
   std::u32string cps = utf8_to_code_points(domain);
+  if (cps.size() > kMaxUnicodeDomain) return idna_error("domain too long");
   // The full stops UTS #46 maps to '.' separate labels before any mapping.
   for (char32_t& c : cps) {
     if (c == U'\u3002' || c == U'\uFF0E' || c == U'\uFF61') c = U'.';

@@ -128,14 +128,13 @@ std::string_view preprocess(std::string_view input, std::string& storage) {
 class UrlParser {
  public:
   UrlParser(std::string_view input, const Url* base) : base_(base) { input_ = preprocess(input, storage_); }
+  UrlParser(const UrlParser&) = delete;  // input_ may point into storage_
+  UrlParser& operator=(const UrlParser&) = delete;
 
   platform::Result<Url> run();
 
  private:
   int at(size_t i) const { return i < input_.size() ? static_cast<unsigned char>(input_[i]) : kEof; }
-  std::string_view remaining() const {
-    return pointer_ + 1 < input_.size() ? input_.substr(pointer_ + 1) : std::string_view();
-  }
   std::string_view rest_from_pointer() const {
     return pointer_ < input_.size() ? input_.substr(pointer_) : std::string_view();
   }

@@ -53,6 +53,14 @@ TEST(UrlIdna, HostsAroundLibidn2Checks) {
   }
 }
 
+TEST(UrlIdna, RefusesUnicodeDomainsFarPastDnsLength) {
+  // Punycode time grows with the square of the length; such hosts are refused.
+  std::string label;
+  for (int i = 0; i < 5000; ++i) label += "\u00fc";
+  EXPECT_FALSE(url::parse("https://" + label + "/").ok());
+  EXPECT_TRUE(url::parse("https://" + std::string(5000, 'a') + "/").ok());
+}
+
 TEST(UrlIdna, InvalidUtf8InInputBecomesReplacementCharacter) {
   // In a path it is encoded as U+FFFD; in a host U+FFFD is refused.
   auto path = url::parse("https://x/a\xff" "b");
