@@ -1,0 +1,65 @@
+#include "platform/app/app.h"
+#include "platform/app/schemes.h"
+#include "platform/webview/gtk_main.h"
+
+namespace platform::app {
+
+Builder::Builder() = default;
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::setup(SetupFn fn) {
+  setup_ = std::move(fn);
+  return *this;
+}
+
+Builder& Builder::on_menu_event(MenuListener listener) {
+  menu_listeners_.push_back(std::move(listener));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  invoke_handler_ = std::move(handler);
+  return *this;
+}
+
+Result<App*> Builder::build(Context context) {
+  if (!webview::init_toolkit()) return make_error("cannot open a display for the windows");
+  if (!context.authority) return make_error("the configuration holds no access rules");
+
+  // The application lives until the process ends.
+  App* app = new App();
+  app->context_ = std::move(context);
+  app->runtime_ = std::make_unique<runtime::TaskRuntime>();
+  app->windows_ = std::make_unique<webview::WindowManager>(app->context_.bridge_global, std::string(kIpcScheme));
+  app->windows_->set_default_icon(app->context_.default_window_icon);
+  app->schemes_ =
+      std::make_unique<webview::SchemeServer>(*app->windows_, std::string(kAssetScheme), std::string(kIpcScheme));
+  app->schemes_->set_asset_handler([app](const std::string& path) { return app->serve_asset(path); });
+  app->schemes_->set_ipc_handler([app](webview::IpcRequest request, std::shared_ptr<ipc::Responder> responder) {
+    app->handle_ipc(std::move(request), std::move(responder));
+  });
+  app->schemes_->install();
+  app->windows_->on_last_window_closed([app] { app->exit(0); });
+  app->windows_->on_page_load([app](webview::Window& window, webview::PageLoadEvent event) {
+    // A new document starts with no listeners of its own.
+    if (event == webview::PageLoadEvent::Started) app->events_.forget_page(window.page_id());
+    for (auto& plugin : app->plugins_) plugin->on_page_load(*app, window, event);
+  });
+
+  app->setup_ = std::move(setup_);
+  app->invoke_handler_ = std::move(invoke_handler_);
+  app->menu_listeners_ = std::move(menu_listeners_);
+  for (auto& add : pending_states_) add(*app);
+  app->plugins_ = std::move(plugins_);
+  for (auto& plugin : app->plugins_) {
+    if (auto status = plugin->setup(*app); !status)
+      return make_error("plugin " + plugin->name() + " failed to set up: " + status.message());
+  }
+  return app;
+}
+
+}  // namespace platform::app

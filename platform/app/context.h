@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/acl/authority.h"
+#include "platform/assets/asset_table.h"
+#include "platform/webview/window_config.h"
+
+namespace platform::app {
+
+struct PackageInfo {
+  std::string name;
+  std::string version;
+  std::string description;
+  std::string package_name;
+};
+
+// Everything the application is configured with, compiled into the program.
+struct Context {
+  std::string product_name;
+  std::string version;
+  std::string identifier;  // names the application's configuration directory
+  std::string content_security_policy;
+  std::string bridge_global;  // the page global of the bridge
+  std::optional<assets::AssetTable> assets;
+  webview::Icon default_window_icon;
+  PackageInfo package;
+  nlohmann::json plugin_settings = nlohmann::json::object();  // by plugin name
+  std::shared_ptr<acl::Authority> authority;
+};
+
+}  // namespace platform::app

@@ -1,0 +1,165 @@
+#include "platform/webview/scheme_server.h"
+
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/glib/gobject_ptr.h"
+#include "platform/runtime/main_thread.h"
+#include "platform/webview/window_manager.h"
+
+namespace platform::webview {
+namespace {
+
+void free_bytes(gpointer data) { delete static_cast<ipc::Bytes*>(data); }
+
+// Finishes a request with a response; main thread only.
+void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+  auto* bytes = new ipc::Bytes(std::move(response.body));
+  GBytesPtr gbytes(g_bytes_new_with_free_func(bytes->data(), bytes->size(), free_bytes, bytes));
+  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(gbytes.get()));
+  auto scheme_response = GRef<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(gbytes.get()))));
+  webkit_uri_scheme_response_set_status(scheme_response.get(), static_cast<guint>(response.status), nullptr);
+  if (!response.content_type.empty())
+    webkit_uri_scheme_response_set_content_type(scheme_response.get(), response.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The header list replaces the response's own headers, the content type's included.
+  if (!response.content_type.empty()) soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+  for (auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(scheme_response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, scheme_response.get());
+}
+
+ipc::Bytes read_body(WebKitURISchemeRequest* request) {
+  ipc::Bytes body;
+  auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return body;
+  guint8 chunk[16384];
+  for (;;) {
+    GErrorPtr error;
+    gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, error.out());
+    if (n <= 0) break;
+    body.insert(body.end(), chunk, chunk + n);
+  }
+  return body;
+}
+
+// Answers one IPC request exactly once, from any thread; a responder dropped
+// unanswered still completes the request so the page's promise settles.
+class SchemeResponder : public ipc::Responder {
+ public:
+  SchemeResponder(WebKitURISchemeRequest* request, std::optional<std::string> origin)
+      : request_(GRef<WebKitURISchemeRequest>::retain(request)), origin_(std::move(origin)) {}
+  ~SchemeResponder() override {
+    if (!done_) send_json(500, "\"the command was dropped without an answer\"");
+  }
+
+  void send_json(int status, std::string json_text) override {
+    SchemeResponse r;
+    r.status = status;
+    r.content_type = "application/json";
+    r.body.assign(json_text.begin(), json_text.end());
+    send(std::move(r));
+  }
+  void send_raw(ipc::Bytes bytes) override {
+    SchemeResponse r;
+    r.content_type = "application/octet-stream";
+    r.body = std::move(bytes);
+    send(std::move(r));
+  }
+
+ private:
+  void send(SchemeResponse r) {
+    if (done_) return;
+    done_ = true;
+    if (origin_) r.headers.push_back({"Access-Control-Allow-Origin", *origin_});
+    r.headers.push_back({"Cache-Control", "no-store"});
+    auto request = request_;
+    auto job = [request, r = std::move(r)]() mutable { finish(request.get(), std::move(r)); };
+    if (runtime::on_main_thread())
+      job();
+    else
+      runtime::post_to_main(std::move(job));
+  }
+
+  GRef<WebKitURISchemeRequest> request_;
+  std::optional<std::string> origin_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+SchemeServer::SchemeServer(WindowManager& windows, std::string asset_scheme, std::string ipc_scheme)
+    : windows_(windows), asset_scheme_(std::move(asset_scheme)), ipc_scheme_(std::move(ipc_scheme)) {}
+
+void SchemeServer::install() {
+  WebKitWebContext* context = windows_.web_context();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_web_context_register_uri_scheme(
+      context, asset_scheme_.c_str(),
+      +[](WebKitURISchemeRequest* request, gpointer self) noexcept { on_asset_request(request, self); }, this,
+      nullptr);
+  webkit_web_context_register_uri_scheme(
+      context, ipc_scheme_.c_str(),
+      +[](WebKitURISchemeRequest* request, gpointer self) noexcept { on_ipc_request(request, self); }, this, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme_.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, ipc_scheme_.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ipc_scheme_.c_str());
+}
+
+bool SchemeServer::trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts) {
+  GErrorPtr error;
+  auto cert = GRef<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(pem_path.c_str(), error.out()));
+  if (!cert) return false;
+  for (auto& host : hosts)
+    webkit_web_context_allow_tls_certificate_for_host(windows_.web_context(), cert.get(), host.c_str());
+  return true;
+}
+
+void SchemeServer::on_asset_request(void* raw, void* data) {
+  auto* request = static_cast<WebKitURISchemeRequest*>(raw);
+  auto* self = static_cast<SchemeServer*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  SchemeResponse response;
+  if (self->asset_handler_) {
+    response = self->asset_handler_(path ? path : "/");
+  } else {
+    response.status = 404;
+  }
+  finish(request, std::move(response));
+}
+
+void SchemeServer::on_ipc_request(void* raw, void* data) {
+  auto* request = static_cast<WebKitURISchemeRequest*>(raw);
+  auto* self = static_cast<SchemeServer*>(data);
+  IpcRequest ipc;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  ipc.method = method ? method : "GET";
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  ipc.path = path ? path : "";
+  if (!ipc.path.empty() && ipc.path.front() == '/') ipc.path.erase(0, 1);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (const char* origin = soup_message_headers_get_one(headers, "Origin")) ipc.origin = origin;
+    if (const char* type = soup_message_headers_get_content_type(headers, nullptr)) ipc.content_type = type;
+  }
+  ipc.window = self->windows_.find(webkit_uri_scheme_request_get_web_view(request));
+  if (ipc.method == "OPTIONS") {
+    // CORS preflight: it runs no command, so it only says what may be sent.
+    SchemeResponse preflight;
+    preflight.status = 204;
+    if (ipc.origin) preflight.headers.push_back({"Access-Control-Allow-Origin", *ipc.origin});
+    preflight.headers.push_back({"Access-Control-Allow-Methods", "POST"});
+    preflight.headers.push_back({"Access-Control-Allow-Headers", "Content-Type"});
+    preflight.headers.push_back({"Access-Control-Max-Age", "600"});
+    finish(request, std::move(preflight));
+    return;
+  }
+  auto responder = std::make_shared<SchemeResponder>(request, ipc.origin);
+  ipc.body = read_body(request);
+  if (self->ipc_handler_)
+    self->ipc_handler_(std::move(ipc), responder);
+  else
+    responder->send_json(ipc::kStatusRejected, "\"no command handler\"");
+}
+
+}  // namespace platform::webview

@@ -1,0 +1,292 @@
+#include "platform/webview/window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/glib/gobject_ptr.h"
+#include "platform/ipc/bridge_script.h"
+#include "platform/runtime/main_thread.h"
+#include "platform/webview/window_manager.h"
+
+namespace platform::webview {
+namespace {
+
+const Error kClosed{"window closed"};
+
+GdkRGBA to_gdk(Rgba c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
+
+std::string css_for(Rgba c) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "* { background-color: rgba(%u,%u,%u,%.4f); }", c.r, c.g, c.b, c.a / 255.0);
+  return buf;
+}
+
+void finish_eval(GObject* source, GAsyncResult* result, gpointer) {
+  GErrorPtr error;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out());
+  if (value) g_object_unref(value);
+}
+
+std::optional<url::Url> parse_uri(const char* uri) {
+  if (!uri) return std::nullopt;
+  auto parsed = url::parse(uri);
+  if (!parsed) return std::nullopt;
+  return std::move(parsed).value();
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) noexcept {
+  auto* config = static_cast<WindowConfig*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto target = parse_uri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The framework never opens a window itself; the handler decides what to do.
+    if (target && config->on_new_window) config->on_new_window(*target);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (!target || !config->on_navigation) return FALSE;  // unparsable addresses proceed
+  if (config->on_navigation(*target)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) noexcept {
+  auto* config = static_cast<WindowConfig*>(data);
+  auto target = parse_uri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  if (target && config->on_new_window) config->on_new_window(*target);
+  return nullptr;
+}
+
+}  // namespace
+
+Window::Window(WindowManager& manager, WindowConfig config, uint64_t page_id, std::string bridge_global)
+    : manager_(manager),
+      config_(std::move(config)),
+      label_(config_.label),
+      page_id_(page_id),
+      bridge_global_(std::move(bridge_global)) {}
+
+Window::~Window() {
+  if (css_provider_) g_object_unref(css_provider_);
+}
+
+template <class F>
+Status Window::on_main(F&& fn) {
+  auto self = shared_from_this();
+  return runtime::run_on_main([self, &fn]() -> Status {
+    if (self->closed_ || !self->window_) return kClosed;
+    return fn();
+  });
+}
+
+Status Window::build() {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  window_ = window;
+  gtk_window_set_title(GTK_WINDOW(window), config_.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), config_.width, config_.height);
+  if (config_.min_width || config_.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = config_.min_width.value_or(0);
+    hints.min_height = config_.min_height.value_or(0);
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+
+  auto* provider = gtk_css_provider_new();
+  css_provider_ = provider;
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  std::string css = css_for(config_.background);
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+
+  auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  std::vector<std::string> scripts;
+  scripts.push_back(ipc::bridge_script(bridge_global_, manager_.ipc_scheme()));
+  for (auto& s : config_.main_frame_scripts) scripts.push_back(s);
+  for (auto& source : scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
+  }
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", manager_.web_context(),
+                                            "user-content-manager", content.get(), nullptr));
+  view_ = view;
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  if (!config_.user_agent.empty()) webkit_settings_set_user_agent(settings, config_.user_agent.c_str());
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  GdkRGBA bg = to_gdk(config_.background);
+  webkit_web_view_set_background_color(view, &bg);
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), &config_);
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+                     auto* self = static_cast<Window*>(data);
+                     self->manager_.page_load(*self, event);
+                   }),
+                   this);
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
+                     static_cast<Window*>(data)->on_destroyed();
+                   }),
+                   this);
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  manager_.apply_theme(config_.theme);
+  if (manager_.default_icon().rgba) {
+    const Icon& icon = manager_.default_icon();
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                                 icon.width * 4, nullptr, nullptr);
+    gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
+    g_object_unref(pixbuf);
+  }
+  webkit_web_view_load_uri(view, config_.url.c_str());
+  return {};
+}
+
+void Window::on_destroyed() {
+  closed_ = true;
+  window_ = nullptr;
+  view_ = nullptr;
+  manager_.window_destroyed(*this);
+}
+
+Result<bool> Window::is_visible() {
+  auto self = shared_from_this();
+  return runtime::run_on_main([self]() -> Result<bool> {
+    if (self->closed_ || !self->window_) return kClosed;
+    return static_cast<bool>(gtk_widget_get_visible(self->window_));
+  });
+}
+
+Result<bool> Window::is_focused() {
+  auto self = shared_from_this();
+  return runtime::run_on_main([self]() -> Result<bool> {
+    if (self->closed_ || !self->window_) return kClosed;
+    return static_cast<bool>(gtk_window_is_active(GTK_WINDOW(self->window_)));
+  });
+}
+
+Status Window::show() {
+  return on_main([this]() -> Status {
+    gtk_widget_show(window_);
+    return {};
+  });
+}
+
+Status Window::hide() {
+  return on_main([this]() -> Status {
+    gtk_widget_hide(window_);
+    return {};
+  });
+}
+
+Status Window::unminimize() {
+  return on_main([this]() -> Status {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    return {};
+  });
+}
+
+Status Window::set_focus() {
+  return on_main([this]() -> Status {
+    gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+    if (GdkWindow* gdk = gtk_widget_get_window(window_)) gdk_window_focus(gdk, GDK_CURRENT_TIME);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return {};
+  });
+}
+
+Status Window::close() {
+  return on_main([this]() -> Status {
+    gtk_widget_destroy(window_);
+    return {};
+  });
+}
+
+Status Window::toggle_maximize() {
+  return on_main([this]() -> Status {
+    if (gtk_window_is_maximized(GTK_WINDOW(window_)))
+      gtk_window_unmaximize(GTK_WINDOW(window_));
+    else
+      gtk_window_maximize(GTK_WINDOW(window_));
+    return {};
+  });
+}
+
+Status Window::start_dragging() {
+  return on_main([this]() -> Status {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return make_error("no pointer to drag with");
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+    return {};
+  });
+}
+
+Status Window::set_background(Rgba colour) {
+  return on_main([this, colour]() -> Status {
+    std::string css = css_for(colour);
+    gtk_css_provider_load_from_data(GTK_CSS_PROVIDER(css_provider_), css.c_str(), -1, nullptr);
+    GdkRGBA bg = to_gdk(colour);
+    webkit_web_view_set_background_color(view_, &bg);
+    return {};
+  });
+}
+
+Status Window::set_theme(Theme theme) {
+  return on_main([this, theme]() -> Status {
+    manager_.apply_theme(theme);
+    return {};
+  });
+}
+
+Status Window::eval(std::string script) {
+  auto self = shared_from_this();
+  auto job = [self, script = std::move(script)] {
+    if (self->closed_ || !self->view_) return;
+    webkit_web_view_evaluate_javascript(self->view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, finish_eval, nullptr);
+  };
+  if (runtime::on_main_thread()) {
+    if (closed_) return kClosed;
+    job();
+  } else {
+    runtime::post_to_main(std::move(job));
+  }
+  return {};
+}
+
+std::string Window::current_url() {
+  auto self = shared_from_this();
+  return runtime::run_on_main([self]() -> std::string {
+    if (self->closed_ || !self->view_) return {};
+    const char* uri = webkit_web_view_get_uri(self->view_);
+    return uri ? uri : "";
+  });
+}
+
+void Window::deliver_channel_json(uint64_t channel_id, std::string json_text) {
+  (void)eval(ipc::channel_delivery_script(bridge_global_, channel_id, json_text));
+}
+
+void Window::deliver_channel_raw(uint64_t channel_id, ipc::Bytes bytes) {
+  GCharPtr b64(g_base64_encode(bytes.data(), bytes.size()));
+  (void)eval(ipc::raw_delivery_script(bridge_global_, channel_id, b64.get()));
+}
+
+void Window::deliver_event(uint64_t handler_id, std::string event_json_text) {
+  (void)eval(ipc::channel_delivery_script(bridge_global_, handler_id, event_json_text));
+}
+
+}  // namespace platform::webview

@@ -1,0 +1,89 @@
+#include "platform/webview/window_manager.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/runtime/main_thread.h"
+
+namespace platform::webview {
+
+WindowManager::WindowManager(std::string bridge_global, std::string ipc_scheme)
+    : bridge_global_(std::move(bridge_global)), ipc_scheme_(std::move(ipc_scheme)) {
+  context_ = webkit_web_context_get_default();
+}
+
+WindowManager::~WindowManager() = default;
+
+Result<std::shared_ptr<Window>> WindowManager::build(WindowConfig config) {
+  return runtime::run_on_main([this, config = std::move(config)]() mutable -> Result<std::shared_ptr<Window>> {
+    if (config.label.empty()) return make_error("a window needs a label");
+    {
+      std::lock_guard lock(mutex_);
+      if (windows_.count(config.label))
+        return make_error("a window with the label `" + config.label + "` already exists");
+    }
+    std::shared_ptr<Window> window(new Window(*this, std::move(config), next_page_id_++, bridge_global_));
+    {
+      std::lock_guard lock(mutex_);
+      windows_[window->label()] = window;
+    }
+    if (auto built = window->build(); !built) {
+      std::lock_guard lock(mutex_);
+      windows_.erase(window->label());
+      return built.error();
+    }
+    for (auto& hook : created_hooks_) hook(*window);
+    if (window->config_.visible) gtk_widget_show(window->gtk_window());
+    return window;
+  });
+}
+
+std::shared_ptr<Window> WindowManager::get(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<Window>> WindowManager::all() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<Window>> list;
+  for (auto& [label, window] : windows_) list.push_back(window);
+  return list;
+}
+
+std::shared_ptr<Window> WindowManager::find(WebKitWebView* view) {
+  std::lock_guard lock(mutex_);
+  for (auto& [label, window] : windows_)
+    if (window->web_view() == view) return window;
+  return nullptr;
+}
+
+void WindowManager::apply_theme(Theme theme) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
+}
+
+void WindowManager::page_load(Window& window, int event) {
+  if (event == WEBKIT_LOAD_STARTED) {
+    for (auto& hook : load_hooks_) hook(window, PageLoadEvent::Started);
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    for (auto& hook : load_hooks_) hook(window, PageLoadEvent::Finished);
+  }
+}
+
+void WindowManager::window_destroyed(Window& window) {
+  for (auto& hook : closing_hooks_) hook(window);
+  std::shared_ptr<Window> keep;
+  bool last = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window.label());
+    if (it != windows_.end() && it->second.get() == &window) {
+      keep = it->second;
+      windows_.erase(it);
+    }
+    last = windows_.empty();
+  }
+  if (last && last_closed_) last_closed_();
+}
+
+}  // namespace platform::webview

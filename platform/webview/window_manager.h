@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "platform/webview/window.h"
+#include "platform/webview/window_config.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace platform::webview {
+
+// The application's windows by label. build() and the lookups may be called
+// from any thread; hooks run on the main thread.
+class WindowManager {
+ public:
+  using WindowHook = std::function<void(Window&)>;
+  using LoadHook = std::function<void(Window&, PageLoadEvent)>;
+
+  WindowManager(std::string bridge_global, std::string ipc_scheme);
+  ~WindowManager();
+
+  Result<std::shared_ptr<Window>> build(WindowConfig config);
+  std::shared_ptr<Window> get(const std::string& label);
+  std::vector<std::shared_ptr<Window>> all();
+  std::shared_ptr<Window> find(WebKitWebView* view);
+
+  void on_created(WindowHook hook) { created_hooks_.push_back(std::move(hook)); }
+  void on_closing(WindowHook hook) { closing_hooks_.push_back(std::move(hook)); }
+  void on_page_load(LoadHook hook) { load_hooks_.push_back(std::move(hook)); }
+  void on_last_window_closed(std::function<void()> fn) { last_closed_ = std::move(fn); }
+  void set_default_icon(Icon icon) { icon_ = icon; }
+
+  // Main thread only.
+  WebKitWebContext* web_context() const { return context_; }
+  const std::string& ipc_scheme() const { return ipc_scheme_; }
+  const Icon& default_icon() const { return icon_; }
+  void apply_theme(Theme theme);
+
+ private:
+  friend class Window;
+  void page_load(Window& window, int webkit_load_event);
+  void window_destroyed(Window& window);
+
+  std::string bridge_global_;
+  std::string ipc_scheme_;
+  WebKitWebContext* context_ = nullptr;  // the default context, not owned
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Window>> windows_;
+  std::atomic<uint64_t> next_page_id_{1};
+  std::vector<WindowHook> created_hooks_;
+  std::vector<WindowHook> closing_hooks_;
+  std::vector<LoadHook> load_hooks_;
+  std::function<void()> last_closed_;
+  Icon icon_;
+};
+
+}  // namespace platform::webview

@@ -1,0 +1,81 @@
+#include <nlohmann/json.hpp>
+
+#include "src/bridge/boot_replies.h"
+#include "src/bridge/command_table.h"
+#include "src/links/link_router.h"
+#include "src/tray/tray.h"
+#include "src/window/navigation.h"
+#include "src/window/window_builder.h"
+
+namespace dazo_desktop::bridge {
+namespace {
+
+using platform::app::App;
+using platform::ipc::Args;
+using platform::ipc::Invoke;
+
+void desktop_boot(App& app, Invoke& call) {
+  auto desktop = desktop_state_arg(app, call.command());
+  if (!desktop) return call.reject(desktop.message());
+  call.resolve(boot_reply(**desktop));
+}
+
+void desktop_info(App& app, Invoke& call) {
+  auto desktop = desktop_state_arg(app, call.command());
+  if (!desktop) return call.reject(desktop.message());
+  call.resolve(desktop_info_reply(**desktop));
+}
+
+void desktop_ready(App& app, Invoke& call) {
+  auto desktop = desktop_state_arg(app, call.command());
+  if (!desktop) return call.reject(desktop.message());
+  auto seated = Args(call).optional_bool("seated");
+  if (!seated) return call.reject(seated.message());
+  state::Desktop& d = **desktop;
+
+  if (auto window = std::dynamic_pointer_cast<platform::webview::Window>(call.page())) {
+    auto visible = window->is_visible();
+    if (visible.ok() && !*visible) {
+      (void)window->show();
+      (void)window->set_focus();
+    }
+  }
+  d.ready.store(true);
+  if (seated->value_or(false)) {
+    d.seated.store(true);
+    std::vector<std::string> links;
+    {
+      std::lock_guard lock(d.pending_links_mutex);
+      links.swap(d.pending_links);
+    }
+    for (const auto& link : links) (void)links::emit_deep_link(app, link);
+    tray::refresh_tray(app);
+  }
+  call.resolve(nlohmann::json());
+}
+
+void desktop_route(App& app, Invoke& call) {
+  auto desktop = desktop_state_arg(app, call.command());
+  if (!desktop) return call.reject(desktop.message());
+  auto path = Args(call).text("path");
+  if (!path) return call.reject(path.message());
+  state::Desktop& d = **desktop;
+  if (call.window_label() == window::kMainLabel) {
+    if (auto route = route_to_remember(*path, window::home_base_path(d.home_url()))) {
+      auto prefs = state::prefs_snapshot(d);
+      if (!prefs.last_path || *prefs.last_path != *route) state::remember_last_path(d, *route);
+    }
+  }
+  call.resolve(nlohmann::json());
+}
+
+}  // namespace
+
+void add_boot_commands(CommandTable& table) {
+  table["desktop_boot"] = desktop_boot;
+  table["desktop_info"] = desktop_info;
+  table["desktop_ready"] = desktop_ready;
+  table["desktop_route"] = desktop_route;
+}
+
+}  // namespace dazo_desktop::bridge

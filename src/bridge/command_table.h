@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/app/app.h"
+#include "platform/ipc/args.h"
+#include "src/state/desktop.h"
+
+namespace dazo_desktop::bridge {
+
+// A command body: takes its arguments from the call and answers it.
+using CommandBody = std::function<void(platform::app::App&, platform::ipc::Invoke&)>;
+using CommandTable = std::map<std::string, CommandBody, std::less<>>;
+
+// The registered Desktop for a command's "desktop" argument, or the framework's
+// text for a state that was never registered.
+platform::Result<state::Desktop*> desktop_state_arg(platform::app::App& app, const std::string& command);
+
+// Answers a body's result: a value, or a rejection with its error text.
+void answer(platform::ipc::Invoke& call, const platform::Result<nlohmann::json>& result);
+
+// Each group of commands adds its bodies to the table.
+void add_boot_commands(CommandTable& table);
+
+}  // namespace dazo_desktop::bridge

@@ -1,0 +1,40 @@
+#include "src/bridge/dispatcher.h"
+
+#include "src/bridge/command_table.h"
+
+namespace dazo_desktop::bridge {
+namespace {
+
+const CommandTable& commands() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    add_boot_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+platform::Result<state::Desktop*> desktop_state_arg(platform::app::App& app, const std::string& command) {
+  if (auto* desktop = app.try_state<state::Desktop>()) return desktop;
+  return platform::make_error("state not managed for field `desktop` on command `" + command +
+                              "`. You must call `.manage()` before using this command");
+}
+
+void answer(platform::ipc::Invoke& call, const platform::Result<nlohmann::json>& result) {
+  if (result)
+    call.resolve(*result);
+  else
+    call.reject(result.message());
+}
+
+bool app_invoke_handler(platform::app::App& app, platform::ipc::Invoke& call) {
+  const auto& table = commands();
+  auto it = table.find(call.command());
+  if (it == table.end()) return false;
+  it->second(app, call);
+  return true;
+}
+
+}  // namespace dazo_desktop::bridge
