@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace dazo_desktop::desktop_sync {
+
+// Writes all of the bytes to a pipe. A reader that has gone away is an error
+// ("Broken pipe"), never a SIGPIPE: the signal is held back for this thread
+// during the write and a pending one it raised is consumed.
+platform::Status write_all_without_sigpipe(int fd, std::string_view bytes);
+
+}  // namespace dazo_desktop::desktop_sync

@@ -1,0 +1,72 @@
+#include "src/desktop_sync/sidecar_exchange.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "src/desktop_sync/detached_thread.h"
+#include "src/desktop_sync/line_reader.h"
+#include "src/desktop_sync/pipe_write.h"
+#include "src/desktop_sync/sidecar_process.h"
+#include "src/desktop_sync/sidecar_reply.h"
+#include "src/desktop_sync/sidecar_request.h"
+
+namespace dazo_desktop::desktop_sync {
+
+platform::Result<nlohmann::json> run_sync_sidecar(const nlohmann::json& request) {
+  return run_sync_sidecar(sync_sidecar_program(), request);
+}
+
+platform::Result<nlohmann::json> run_sync_sidecar(const SidecarProgram& program,
+                                                  const nlohmann::json& request) {
+  auto started = SidecarProcess::start(program);
+  if (!started) {
+    return platform::make_error("Project folder sync is not part of this DAZO build yet (" + program.display +
+                                ": " + started.message() + ").");
+  }
+  SidecarProcess& child = *started;
+
+  platform::UniqueFd input = child.take_stdin();
+  if (!input) {
+    child.finish();
+    return platform::make_error("sidecar stdin unavailable");
+  }
+  if (auto written = write_all_without_sigpipe(input.get(), SidecarRequest::line(request)); !written) {
+    // The request never got through whole, so there is nothing for the
+    // sidecar to finish; one that stopped reading but runs on would hold
+    // this call forever.
+    child.kill();
+    child.finish();
+    return platform::make_error("sidecar write failed: " + written.message());
+  }
+  // End of input: the sidecar reads exactly one line.
+  input.reset();
+
+  platform::UniqueFd output = child.take_stdout();
+  if (!output) {
+    child.finish();
+    return platform::make_error("sidecar stdout unavailable");
+  }
+  LineReader reader(output.get());
+  for (;;) {
+    auto line = reader.next_line();
+    if (!line) {
+      discard_in_background(std::move(output));
+      child.wait();
+      return platform::make_error("sidecar read failed: " + line.message());
+    }
+    if (!line->has_value()) {
+      child.wait();
+      return platform::make_error("sidecar returned no JSON response");
+    }
+    std::optional<SidecarReply> reply = SidecarReply::from_line(**line);
+    if (!reply) continue;
+    // Whatever follows the reply is never looked at, but it is still read
+    // away so that a sidecar writing more before it exits cannot stall.
+    discard_in_background(std::move(output));
+    child.wait();
+    return std::move(*reply).outcome();
+  }
+}
+
+}  // namespace dazo_desktop::desktop_sync

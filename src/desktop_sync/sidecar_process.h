@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include "platform/base/result.h"
+#include "platform/base/unique_fd.h"
+#include "src/desktop_sync/sidecar_program.h"
+
+namespace dazo_desktop::desktop_sync {
+
+// One running sidecar, started with the single argument "desktop-sync" and
+// its standard input, output and error on new pipes. Its standard error is
+// read and thrown away on a thread of its own, so a chatty sidecar never
+// stalls; input and output are handed out to whoever speaks with it.
+class SidecarProcess {
+ public:
+  // Starts the program in the shell's working directory and environment. The
+  // child gets only its three pipes; the shell's other descriptors stay
+  // behind. The error is the operating system's text (e.g. "No such file or
+  // directory"), also for a program that is missing or cannot be executed.
+  static platform::Result<SidecarProcess> start(const SidecarProgram& program);
+
+  SidecarProcess(SidecarProcess&& other) noexcept;
+  SidecarProcess& operator=(SidecarProcess&& other) noexcept;
+  SidecarProcess(const SidecarProcess&) = delete;
+  SidecarProcess& operator=(const SidecarProcess&) = delete;
+  // Closes what is still held and reaps the child if it has already ended;
+  // a child still running is left to run (it sees end of input).
+  ~SidecarProcess();
+
+  pid_t pid() const { return pid_; }
+
+  // The write end of its standard input, the read end of its standard
+  // output; empty once taken.
+  platform::UniqueFd take_stdin() { return std::move(stdin_); }
+  platform::UniqueFd take_stdout() { return std::move(stdout_); }
+
+  // SIGKILL, unless it was already reaped (its pid may then be another's).
+  void kill();
+  // Waits for this child to end and reaps it; its status is not wanted.
+  void wait();
+  // Closes its input, stops reading from it (what it still writes is thrown
+  // away), then waits.
+  void finish();
+
+ private:
+  SidecarProcess(pid_t pid, platform::UniqueFd in, platform::UniqueFd out)
+      : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)) {}
+  void release();
+
+  pid_t pid_ = -1;
+  platform::UniqueFd stdin_;
+  platform::UniqueFd stdout_;
+};
+
+}  // namespace dazo_desktop::desktop_sync

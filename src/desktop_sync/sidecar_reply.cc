@@ -1,0 +1,34 @@
+#include "src/desktop_sync/sidecar_reply.h"
+
+#include <utility>
+
+#include "src/desktop_sync/json_value_text.h"
+#include "src/desktop_sync/utf8_text.h"
+
+namespace dazo_desktop::desktop_sync {
+
+std::optional<SidecarReply> SidecarReply::from_line(std::string_view line) {
+  const std::string_view text = trim_unicode_white_space(line);
+  if (text.empty() || text.front() != '{') return std::nullopt;
+  std::optional<nlohmann::json> value = parse_json_value(text);
+  if (!value || !value->is_object()) return std::nullopt;
+  const auto ok = value->find("ok");
+  if (ok == value->end()) return std::nullopt;
+
+  SidecarReply reply;
+  reply.failed = ok->is_boolean() && !ok->get<bool>();
+  if (auto data = value->find("data"); data != value->end()) reply.data = std::move(*data);
+  if (auto error = value->find("error"); error != value->end() && error->is_object()) {
+    if (auto message = error->find("message"); message != error->end() && message->is_string()) {
+      reply.message = message->get<std::string>();
+    }
+  }
+  return reply;
+}
+
+platform::Result<nlohmann::json> SidecarReply::outcome() && {
+  if (failed) return platform::make_error(message ? std::move(*message) : std::string("sync failed"));
+  return std::move(data);
+}
+
+}  // namespace dazo_desktop::desktop_sync

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/unique_fd.h"
+
+namespace dazo_desktop::desktop_sync {
+
+// Receives each value a watch sidecar writes, on the watch's reader thread.
+using EventSink = std::function<void(const nlohmann::json&)>;
+
+// The reader thread's body: every output line that holds one JSON value goes
+// to the sink, in order, until the output ends, fails or stops being UTF-8.
+// Errors of the sink are ignored; the output is closed at the end.
+void sync_event_pump(EventSink sink, platform::UniqueFd output) noexcept;
+
+}  // namespace dazo_desktop::desktop_sync
