@@ -1,0 +1,77 @@
+#include "sidecar_test_support.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace desktop_sync_test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "desktop-sync-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) std::abort();
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void set_sidecar_script(const std::string& script) {
+  ::setenv("DAZO_TEST_SIDECAR_SCRIPT", script.c_str(), 1);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+pid_t read_pid(const std::string& path) {
+  const std::string text = read_file(path);
+  return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+}
+
+bool reaped(pid_t pid) {
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+bool is_zombie(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+dazo_desktop::desktop_sync::EventSink EventCollector::sink() {
+  return [self = shared_from_this()](const nlohmann::json& value) {
+    std::lock_guard lock(self->mutex_);
+    self->events_.push_back(value);
+    self->changed_.notify_all();
+  };
+}
+
+std::vector<nlohmann::json> EventCollector::wait_for(std::size_t n) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(60), [&] { return events_.size() >= n; });
+  return events_;
+}
+
+}  // namespace desktop_sync_test

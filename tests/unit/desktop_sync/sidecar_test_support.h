@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "src/desktop_sync/sync_event_pump.h"
+
+namespace desktop_sync_test {
+
+// A fresh directory under the system's temporary directory, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// What the scripted sidecar does next time it starts.
+void set_sidecar_script(const std::string& script);
+
+// The whole file, or empty when it does not exist.
+std::string read_file(const std::string& path);
+
+// Polls until the condition holds; false after a generous time-out.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// The pid the sidecar wrote with its "pid" command.
+pid_t read_pid(const std::string& path);
+
+// Whether the child was reaped: it is no longer our child.
+bool reaped(pid_t pid);
+
+// Whether the process has ended but is still waiting to be reaped.
+bool is_zombie(pid_t pid);
+
+// Collects watch events from the reader thread; shared so that a thread that
+// outlives a test never touches freed memory.
+class EventCollector : public std::enable_shared_from_this<EventCollector> {
+ public:
+  static std::shared_ptr<EventCollector> make() { return std::make_shared<EventCollector>(); }
+  dazo_desktop::desktop_sync::EventSink sink();
+  // Waits for at least n events; the events so far either way.
+  std::vector<nlohmann::json> wait_for(std::size_t n);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<nlohmann::json> events_;
+};
+
+}  // namespace desktop_sync_test
