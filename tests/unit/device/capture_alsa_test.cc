@@ -66,6 +66,15 @@ bool has_capture_thread() {
   return false;
 }
 
+// A joined thread can linger in /proc for a moment after its join returned.
+bool capture_thread_gone() {
+  for (int i = 0; i < 1000; ++i) {
+    if (!has_capture_thread()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST(PcmCapture, DefaultDeviceStreamsWholeFramesOfTheInputInOrder) {
   const AlsaTestEnv& env = AlsaTestEnv::get();
   auto collector = FrameCollector::make();
@@ -76,7 +85,7 @@ TEST(PcmCapture, DefaultDeviceStreamsWholeFramesOfTheInputInOrder) {
 
   ASSERT_TRUE(collector->wait_for_bytes(env.s16_input().size() * 2));
   stop_and_expect_silence(*handle, *collector);
-  EXPECT_FALSE(has_capture_thread());
+  EXPECT_TRUE(capture_thread_gone());
   EXPECT_EQ(collector->frame_sizes(), std::set<size_t>{882});
   // The default device plays the ramp as F32 (each sample ÷ 32768): converted back, exact.
   EXPECT_TRUE(starts_with(collector->samples(), env.s16_input()));
@@ -144,7 +153,7 @@ TEST(PcmCapture, FailedStartsReportAndDropTheSink) {
     ASSERT_FALSE(handle.ok());
     EXPECT_EQ(serialize_device_error(handle.error()).dump(), c.record);
     EXPECT_EQ(token.use_count(), 1) << "the sink outlived its failed start";
-    EXPECT_FALSE(has_capture_thread());
+    EXPECT_TRUE(capture_thread_gone());
   }
 }
 
