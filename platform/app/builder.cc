@@ -7,7 +7,7 @@ namespace platform::app {
 Builder::Builder() = default;
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
-  plugins_.push_back(std::move(plugin));
+  if (plugin) plugins_.push_back(std::move(plugin));
   return *this;
 }
 

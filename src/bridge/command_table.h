@@ -23,5 +23,9 @@ void answer(platform::ipc::Invoke& call, const platform::Result<nlohmann::json>&
 
 // Each group of commands adds its bodies to the table.
 void add_boot_commands(CommandTable& table);
+void add_surface_commands(CommandTable& table);
+void add_intake_commands(CommandTable& table);
+void add_read_file_command(CommandTable& table);
+void add_sync_commands(CommandTable& table);
 
 }  // namespace dazo_desktop::bridge

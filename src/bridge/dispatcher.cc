@@ -9,6 +9,10 @@ const CommandTable& commands() {
   static const CommandTable table = [] {
     CommandTable t;
     add_boot_commands(t);
+    add_surface_commands(t);
+    add_intake_commands(t);
+    add_read_file_command(t);
+    add_sync_commands(t);
     return t;
   }();
   return table;

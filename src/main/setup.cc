@@ -5,7 +5,10 @@
 #include "src/config/overrides.h"
 #include "src/main/shell_main.h"
 #include "src/state/desktop.h"
+#include "src/links/plugins.h"
+#include "src/tray/plugins.h"
 #include "src/tray/tray.h"
+#include "src/updates/plugins.h"
 #include "src/window/window_builder.h"
 
 namespace dazo_desktop {
@@ -41,7 +44,11 @@ platform::Status setup_app(platform::app::App& app, const channel::ChannelConfig
 
   if (auto main_window = window::create_main_window(app); !main_window) return main_window.error();
 
+  if (auto tray = tray::create_tray(app); !tray) return tray;
   tray::refresh_tray(app);
+
+  links::register_incoming(app);
+  updates::start_updates(app);
   return {};
 }
 

@@ -9,6 +9,13 @@
 #include "src/bridge/dispatcher.h"
 #include "src/bridge/menu_spec.h"
 #include "src/config/generated_context.h"
+#include "src/desktop_sync/desktop_sync.h"
+#include "src/desktop_sync/plugins.h"
+#include "src/links/plugins.h"
+#include "src/menu/menu_events.h"
+#include "src/tray/plugins.h"
+#include "src/updates/plugins.h"
+#include "device/frame/device_plugin.h"
 
 namespace dazo_desktop {
 namespace {
@@ -31,11 +38,20 @@ void shell_main() {
   channel::ChannelConfig channel_config = channel::current_channel_config();
 
   platform::app::Builder builder;
+  builder.plugin(links::single_instance_plugin());
+  builder.plugin(links::deep_link_plugin());
   builder.plugin(std::make_unique<platform::services::opener::OpenerPlugin>());
+  builder.plugin(desktop_sync::dialog_plugin());
+  builder.plugin(tray::notification_plugin());
+  builder.plugin(dazo_device::make_device_plugin());
   builder.plugin(std::make_unique<platform::services::window_state::WindowStatePlugin>());
+  builder.plugin(links::global_shortcut_plugin());
+  builder.plugin(updates::updater_plugin());
 
+  builder.manage(std::make_shared<desktop_sync::DesktopSyncState>());
   builder.manage(std::make_shared<bridge::MenuSpec>());
   builder.setup([channel_config](platform::app::App& app) { return setup_app(app, channel_config); });
+  builder.on_menu_event(menu::handle_menu_event);
   platform::app::Context context = build_context_on_thread();
   builder.invoke_handler(bridge::app_invoke_handler);
 
