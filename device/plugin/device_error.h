@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 namespace dazo_device {
 
@@ -24,7 +23,9 @@ class DeviceError {
     Internal,
   };
 
-  static DeviceError domain_not_enabled(std::string domain) { return {Kind::DomainNotEnabled, std::move(domain)}; }
+  static DeviceError domain_not_enabled(std::string domain) {
+    return {Kind::DomainNotEnabled, std::move(domain)};
+  }
   static DeviceError permission_denied(std::string permission) {
     return {Kind::PermissionDenied, std::move(permission)};
   }

@@ -7,22 +7,26 @@ namespace dazo_device {
 
 std::string_view domain_text(Domain domain) {
   switch (domain) {
-    case Domain::Media: return "media";
-    case Domain::Storage: return "storage";
+    case Domain::Media:
+      return "media";
+    case Domain::Storage:
+      return "storage";
   }
   return "media";
 }
 
 std::string_view permission_text(Permission permission) {
   switch (permission) {
-    case Permission::AudioInput: return "audioinput";
+    case Permission::AudioInput:
+      return "audioinput";
   }
   return "audioinput";
 }
 
 Domain permission_domain(Permission permission) {
   switch (permission) {
-    case Permission::AudioInput: return Domain::Media;
+    case Permission::AudioInput:
+      return Domain::Media;
   }
   return Domain::Media;
 }

@@ -11,14 +11,17 @@ constexpr uint32_t kDefaultFrameMs = 10;
 // The permission gate: the permission's domain must be enabled, then its
 // recorded answer decides; no answer yet is recorded as granted.
 DeviceResult<void> check_permission(DeviceState::Fields& fields, Permission permission) {
-  if (DeviceResult<void> gate = ensure_domain_enabled(fields.enabled_domains, permission_domain(permission)); !gate) {
+  if (DeviceResult<void> gate = ensure_domain_enabled(fields.enabled_domains, permission_domain(permission));
+      !gate) {
     return gate;
   }
   auto it = fields.permissions.find(permission);
   if (it != fields.permissions.end()) {
     switch (it->second) {
-      case PermissionState::Granted: return {};
-      case PermissionState::Denied: return DeviceError::permission_denied(std::string(permission_text(permission)));
+      case PermissionState::Granted:
+        return {};
+      case PermissionState::Denied:
+        return DeviceError::permission_denied(std::string(permission_text(permission)));
       case PermissionState::Restricted:
         return DeviceError::permission_restricted(std::string(permission_text(permission)));
     }

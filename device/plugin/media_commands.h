@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "device/native/src/audio_capture/pcm_capture_types.h"
 #include "device/plugin/device_error.h"

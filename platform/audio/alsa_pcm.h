@@ -50,16 +50,25 @@ inline SwParamsPtr make_sw_params() {
 // The native-endian ALSA format of a sample format; ALSA has no 64-bit integer formats.
 inline std::optional<snd_pcm_format_t> alsa_format(SampleFormat format) {
   switch (format) {
-    case SampleFormat::I8: return SND_PCM_FORMAT_S8;
-    case SampleFormat::I16: return SND_PCM_FORMAT_S16;
-    case SampleFormat::I32: return SND_PCM_FORMAT_S32;
-    case SampleFormat::U8: return SND_PCM_FORMAT_U8;
-    case SampleFormat::U16: return SND_PCM_FORMAT_U16;
-    case SampleFormat::U32: return SND_PCM_FORMAT_U32;
-    case SampleFormat::F32: return SND_PCM_FORMAT_FLOAT;
-    case SampleFormat::F64: return SND_PCM_FORMAT_FLOAT64;
+    case SampleFormat::I8:
+      return SND_PCM_FORMAT_S8;
+    case SampleFormat::I16:
+      return SND_PCM_FORMAT_S16;
+    case SampleFormat::I32:
+      return SND_PCM_FORMAT_S32;
+    case SampleFormat::U8:
+      return SND_PCM_FORMAT_U8;
+    case SampleFormat::U16:
+      return SND_PCM_FORMAT_U16;
+    case SampleFormat::U32:
+      return SND_PCM_FORMAT_U32;
+    case SampleFormat::F32:
+      return SND_PCM_FORMAT_FLOAT;
+    case SampleFormat::F64:
+      return SND_PCM_FORMAT_FLOAT64;
     case SampleFormat::I64:
-    case SampleFormat::U64: return std::nullopt;
+    case SampleFormat::U64:
+      return std::nullopt;
   }
   return std::nullopt;
 }

@@ -48,7 +48,8 @@ Result<std::vector<ConfigRange>> Device::input_config_ranges() const {
   detail::HwParamsPtr any = detail::make_hw_params();
   detail::HwParamsPtr with_format = detail::make_hw_params();
   detail::HwParamsPtr with_channels = detail::make_hw_params();
-  if (!any || !with_format || !with_channels) return make_error(backend_error("snd_pcm_hw_params_malloc", -ENOMEM));
+  if (!any || !with_format || !with_channels)
+    return make_error(backend_error("snd_pcm_hw_params_malloc", -ENOMEM));
   if (int err = snd_pcm_hw_params_any(pcm.get(), any.get()); err < 0) {
     return make_error(backend_error("snd_pcm_hw_params_any", err));
   }

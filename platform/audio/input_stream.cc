@@ -137,7 +137,8 @@ struct InputStream::Impl {
         continue;
       }
       unsigned short revents = 0;
-      if (int err = snd_pcm_poll_descriptors_revents(pcm.get(), fds.data(), static_cast<unsigned>(count), &revents);
+      if (int err =
+              snd_pcm_poll_descriptors_revents(pcm.get(), fds.data(), static_cast<unsigned>(count), &revents);
           err < 0) {
         report(running_failure_text("snd_pcm_poll_descriptors_revents", err));
         dead = true;
@@ -254,7 +255,8 @@ Result<InputStream> build_input_stream(const Device& device, const StreamConfig&
                                      : backend_error("snd_pcm_sw_params_set_avail_min", err));
   }
   if (int err = snd_pcm_sw_params(pcm, sw.get()); err < 0) {
-    return make_error(err == -EINVAL ? std::string(kInvalidArgument) : backend_error("snd_pcm_sw_params", err));
+    return make_error(err == -EINVAL ? std::string(kInvalidArgument)
+                                     : backend_error("snd_pcm_sw_params", err));
   }
 
   impl->format = format;
@@ -270,7 +272,8 @@ Result<InputStream> build_input_stream(const Device& device, const StreamConfig&
   try {
     impl->worker = std::thread([p = impl.get()] { p->run(); });
   } catch (const std::system_error& e) {
-    return make_error(std::string(kBackendErrorPrefix) + "audio worker thread could not be started: " + e.what());
+    return make_error(std::string(kBackendErrorPrefix) +
+                      "audio worker thread could not be started: " + e.what());
   }
   return InputStream(std::move(impl));
 }

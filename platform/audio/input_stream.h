@@ -37,7 +37,7 @@ class InputData {
   // The samples as T; T must be the stream format's type.
   template <class T>
   std::span<const T> as() const {
-    if (SampleFormatOf<T>::value != format_) fatal("audio: input block read as the wrong sample type");
+    if (sample_format_of<T>() != format_) fatal("audio: input block read as the wrong sample type");
     return {static_cast<const T*>(data_), samples_};
   }
 
@@ -67,8 +67,8 @@ class InputStream {
  private:
   struct Impl;
   explicit InputStream(std::unique_ptr<Impl> impl);
-  friend Result<InputStream> build_input_stream(const Device&, const StreamConfig&, SampleFormat, DataCallback,
-                                                ErrorCallback);
+  friend Result<InputStream> build_input_stream(const Device&, const StreamConfig&, SampleFormat,
+                                                DataCallback, ErrorCallback);
   std::unique_ptr<Impl> impl_;
 };
 

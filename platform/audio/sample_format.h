@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace platform::audio {
 
@@ -11,19 +13,32 @@ enum class SampleFormat : uint8_t { I8, I16, I32, I64, U8, U16, U32, U64, F32, F
 // "I8", "I16", ..., "F64".
 std::string_view sample_format_name(SampleFormat format);
 
-// The C++ sample type of each format, for typed access to input blocks.
+// The format whose samples have C++ type T, for typed access to input blocks.
 template <class T>
-struct SampleFormatOf;
-template <> struct SampleFormatOf<int8_t> { static constexpr SampleFormat value = SampleFormat::I8; };
-template <> struct SampleFormatOf<int16_t> { static constexpr SampleFormat value = SampleFormat::I16; };
-template <> struct SampleFormatOf<int32_t> { static constexpr SampleFormat value = SampleFormat::I32; };
-template <> struct SampleFormatOf<int64_t> { static constexpr SampleFormat value = SampleFormat::I64; };
-template <> struct SampleFormatOf<uint8_t> { static constexpr SampleFormat value = SampleFormat::U8; };
-template <> struct SampleFormatOf<uint16_t> { static constexpr SampleFormat value = SampleFormat::U16; };
-template <> struct SampleFormatOf<uint32_t> { static constexpr SampleFormat value = SampleFormat::U32; };
-template <> struct SampleFormatOf<uint64_t> { static constexpr SampleFormat value = SampleFormat::U64; };
-template <> struct SampleFormatOf<float> { static constexpr SampleFormat value = SampleFormat::F32; };
-template <> struct SampleFormatOf<double> { static constexpr SampleFormat value = SampleFormat::F64; };
+constexpr SampleFormat sample_format_of() {
+  if constexpr (std::is_same_v<T, int8_t>)
+    return SampleFormat::I8;
+  else if constexpr (std::is_same_v<T, int16_t>)
+    return SampleFormat::I16;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return SampleFormat::I32;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return SampleFormat::I64;
+  else if constexpr (std::is_same_v<T, uint8_t>)
+    return SampleFormat::U8;
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    return SampleFormat::U16;
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return SampleFormat::U32;
+  else if constexpr (std::is_same_v<T, uint64_t>)
+    return SampleFormat::U64;
+  else if constexpr (std::is_same_v<T, float>)
+    return SampleFormat::F32;
+  else {
+    static_assert(std::is_same_v<T, double>, "not a sample type");
+    return SampleFormat::F64;
+  }
+}
 
 // Bytes per sample.
 size_t sample_format_size(SampleFormat format);

@@ -73,8 +73,8 @@ TEST(AlsaDevices, MissingDevicesFailWithTheLayersTexts) {
     Result<InputConfig> config = Device(name).default_input_config();
     ASSERT_FALSE(config.ok());
     EXPECT_EQ(config.message(), kDeviceNotAvailable);
-    Result<InputStream> stream =
-        build_input_stream(Device(name), {1, 44100, 441}, SampleFormat::I16, [](const InputData&) {}, nullptr);
+    Result<InputStream> stream = build_input_stream(
+        Device(name), {1, 44100, 441}, SampleFormat::I16, [](const InputData&) {}, nullptr);
     ASSERT_FALSE(stream.ok());
     EXPECT_EQ(stream.message(), kDeviceNotAvailable);
   }
@@ -94,8 +94,8 @@ TEST(AlsaStream, RefusedConfigurationsNameTheCause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Result<InputStream> stream =
-        build_input_stream(Device("dazo_linear"), c.config, c.format, [](const InputData&) {}, nullptr);
+    Result<InputStream> stream = build_input_stream(
+        Device("dazo_linear"), c.config, c.format, [](const InputData&) {}, nullptr);
     ASSERT_FALSE(stream.ok());
     EXPECT_EQ(stream.message(), kStreamConfigNotSupported);
   }
@@ -164,8 +164,8 @@ TEST(AlsaStream, DeliversTheDevicesSamplesOnItsWorkerOnlyBetweenStartAndRelease)
 TEST(AlsaStream, DefaultBufferSizeStreamsToo) {
   const AlsaTestEnv& env = AlsaTestEnv::get();
   auto collected = std::make_shared<Collected>();
-  Result<InputStream> stream = build_input_stream(Device("dazo_s16"), {1, 44100, std::nullopt}, SampleFormat::I16,
-                                                  collect_into(collected), nullptr);
+  Result<InputStream> stream = build_input_stream(Device("dazo_s16"), {1, 44100, std::nullopt},
+                                                  SampleFormat::I16, collect_into(collected), nullptr);
   ASSERT_TRUE(stream.ok()) << stream.message();
   stream->start();
   ASSERT_TRUE(collected->wait_for(env.s16_input().size()));

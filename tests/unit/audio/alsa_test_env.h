@@ -101,7 +101,8 @@ class AlsaTestEnv {
   template <class T>
   void write_raw(const char* name, const std::vector<T>& samples) {
     std::ofstream out(dir_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(T)));
+    out.write(reinterpret_cast<const char*>(samples.data()),
+              static_cast<std::streamsize>(samples.size() * sizeof(T)));
   }
 
   std::filesystem::path dir_;

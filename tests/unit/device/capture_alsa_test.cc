@@ -27,13 +27,16 @@ std::vector<int16_t> converted(const std::vector<T>& input, Convert convert) {
   return out;
 }
 
-::testing::AssertionResult starts_with(const std::vector<int16_t>& got, const std::vector<int16_t>& expected) {
+::testing::AssertionResult starts_with(const std::vector<int16_t>& got,
+                                       const std::vector<int16_t>& expected) {
   if (got.size() < expected.size()) {
     return ::testing::AssertionFailure() << "only " << got.size() << " of " << expected.size() << " samples";
   }
-  auto [g, e] = std::mismatch(got.begin(), got.begin() + static_cast<ptrdiff_t>(expected.size()), expected.begin());
+  auto [g, e] =
+      std::mismatch(got.begin(), got.begin() + static_cast<ptrdiff_t>(expected.size()), expected.begin());
   if (e == expected.end()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "sample " << (e - expected.begin()) << " is " << *g << ", expected " << *e;
+  return ::testing::AssertionFailure()
+         << "sample " << (e - expected.begin()) << " is " << *g << ", expected " << *e;
 }
 
 // Stops the capture and checks that not one more frame arrives.
@@ -109,7 +112,8 @@ TEST(PcmCapture, NamedDevicesServeTheirOwnSampleFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wanted);
     auto collector = FrameCollector::make();
-    DeviceResult<PcmCaptureHandle> handle = start_pcm_capture({std::string(c.wanted), 10, 1}, collector->sink());
+    DeviceResult<PcmCaptureHandle> handle =
+        start_pcm_capture({std::string(c.wanted), 10, 1}, collector->sink());
     ASSERT_TRUE(handle.ok()) << handle.error().message();
     EXPECT_EQ(handle->stream_info(), (PcmStreamInfo{c.device, 44100, 10, 1}));
     ASSERT_TRUE(collector->wait_for_bytes(c.expected.size() * 2));
@@ -148,8 +152,8 @@ TEST(PcmCapture, FailedStartsReportAndDropTheSink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     auto token = std::make_shared<int>(0);
-    DeviceResult<PcmCaptureHandle> handle =
-        start_pcm_capture(c.config, [token](std::vector<uint8_t>) { ADD_FAILURE() << "frame of a failed start"; });
+    DeviceResult<PcmCaptureHandle> handle = start_pcm_capture(
+        c.config, [token](std::vector<uint8_t>) { ADD_FAILURE() << "frame of a failed start"; });
     ASSERT_FALSE(handle.ok());
     EXPECT_EQ(serialize_device_error(handle.error()).dump(), c.record);
     EXPECT_EQ(token.use_count(), 1) << "the sink outlived its failed start";
@@ -162,8 +166,9 @@ TEST(CaptureStream, U16SamplesAreRecentred) {
   auto collector = FrameCollector::make();
   auto sink = std::make_shared<SharedSink>(collector->sink());
   auto running = std::make_shared<CaptureRun>();
-  DeviceResult<platform::audio::InputStream> stream = build_capture_stream(
-      platform::audio::Device("dazo_u16"), {1, 44100, 441}, platform::audio::SampleFormat::U16, 441, sink, running);
+  DeviceResult<platform::audio::InputStream> stream =
+      build_capture_stream(platform::audio::Device("dazo_u16"), {1, 44100, 441},
+                           platform::audio::SampleFormat::U16, 441, sink, running);
   ASSERT_TRUE(stream.ok()) << stream.error().message();
   stream->start();
   ASSERT_TRUE(collector->wait_for_bytes(env.u16_input().size() * 2));
@@ -197,8 +202,9 @@ TEST(CaptureStream, LayerFailuresAreInternalWithTheLayersText) {
       build_capture_stream(platform::audio::Device("dazo_missing"), {1, 44100, 441},
                            platform::audio::SampleFormat::I16, 441, sink, std::make_shared<CaptureRun>());
   ASSERT_FALSE(stream.ok());
-  EXPECT_EQ(stream.error(), DeviceError::internal(
-                                "The requested device is no longer available. For example, it has been unplugged."));
+  EXPECT_EQ(stream.error(),
+            DeviceError::internal(
+                "The requested device is no longer available. For example, it has been unplugged."));
 }
 
 }  // namespace

@@ -20,9 +20,16 @@ TEST(SampleConversion, F32ScalesClampsAndTruncates) {
     int16_t out;
   };
   const Case cases[] = {
-      {1.0f, 32767},   {1.5f, 32767},    {-1.5f, -32768},  {-1.0f, -32768},
-      {0.00001f, 0},   {-0.00001f, 0},   {0.5f, 16384},    {-0.99999f, -32767},
-      {std::numeric_limits<float>::quiet_NaN(), 0},         {std::numeric_limits<float>::infinity(), 32767},
+      {1.0f, 32767},
+      {1.5f, 32767},
+      {-1.5f, -32768},
+      {-1.0f, -32768},
+      {0.00001f, 0},
+      {-0.00001f, 0},
+      {0.5f, 16384},
+      {-0.99999f, -32767},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {std::numeric_limits<float>::infinity(), 32767},
       {-std::numeric_limits<float>::infinity(), -32768},
   };
   for (const Case& c : cases) {
@@ -84,8 +91,8 @@ TEST(FrameLayout, RefusesFramesAboveTheBound) {
 }
 
 TEST(DeviceChoice, ExactNameFirstThenCaseFreeContainmentEitherWay) {
-  const std::vector<std::string> names = {"sysdefault:CARD=PCH", "hw:CARD=PCH,DEV=0", "USB Mic", "usb", "default",
-                                          "Straße"};
+  const std::vector<std::string> names = {
+      "sysdefault:CARD=PCH", "hw:CARD=PCH,DEV=0", "USB Mic", "usb", "default", "Straße"};
   struct Case {
     const char* wanted;
     std::optional<size_t> index;
@@ -106,7 +113,8 @@ TEST(DeviceChoice, ExactNameFirstThenCaseFreeContainmentEitherWay) {
     SCOPED_TRACE(c.wanted);
     EXPECT_EQ(match_device_name(names, c.wanted), c.index);
   }
-  EXPECT_EQ(match_device_name({"İstanbul"}, "i̇stanbul"), std::optional<size_t>(0));  // full Unicode lower-casing
+  // Full Unicode lower-casing: "İ" becomes "i" and a combining dot.
+  EXPECT_EQ(match_device_name({"İstanbul"}, "i̇stanbul"), std::optional<size_t>(0));
 }
 
 TEST(DeviceChoice, DefaultPathOnlyForNoneBlankOrExactlyDefault) {
@@ -124,7 +132,8 @@ struct Frames {
 
 TEST(CaptureCallback, CutsFramesAcrossBlocksAndNeverSendsTheRest) {
   auto frames = std::make_shared<Frames>();
-  auto sink = std::make_shared<SharedSink>([frames](std::vector<uint8_t> f) { frames->frames.push_back(std::move(f)); });
+  auto sink = std::make_shared<SharedSink>(
+      [frames](std::vector<uint8_t> f) { frames->frames.push_back(std::move(f)); });
   auto running = std::make_shared<CaptureRun>();
   CaptureCallbackState state(3, sink, running);
 

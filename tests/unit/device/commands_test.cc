@@ -76,8 +76,10 @@ TEST(MediaStartPcm, LeasesCountUpAndFailuresTakeNoNumber) {
     const char* record;
   };
   const Failure failures[] = {
-      {std::string(" no-such-mic "), 10, R"({"code":"device_not_found","message":"device not found: no-such-mic"})"},
-      {std::nullopt, 10001, R"({"code":"unsupported","message":"unsupported on this surface: frameMs above 10000"})"},
+      {std::string(" no-such-mic "), 10,
+       R"({"code":"device_not_found","message":"device not found: no-such-mic"})"},
+      {std::nullopt, 10001,
+       R"({"code":"unsupported","message":"unsupported on this surface: frameMs above 10000"})"},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.record);
@@ -136,13 +138,25 @@ TEST(MediaStartPcm, GatesAndRecordedAnswersRefuseBeforeAnyDevice) {
     const char* record;
   };
   const Case cases[] = {
-      {"media disabled", {Domain::Storage}, false, std::nullopt,
+      {"media disabled",
+       {Domain::Storage},
+       false,
+       std::nullopt,
        R"({"code":"domain_not_enabled","message":"domain not enabled: media"})"},
-      {"surface without devices", {Domain::Media}, true, std::nullopt,
+      {"surface without devices",
+       {Domain::Media},
+       true,
+       std::nullopt,
        R"({"code":"unsupported","message":"unsupported on this surface: pcm"})"},
-      {"denied", {Domain::Media}, false, PermissionState::Denied,
+      {"denied",
+       {Domain::Media},
+       false,
+       PermissionState::Denied,
        R"({"code":"permission_denied","message":"permission denied for audioinput"})"},
-      {"restricted", {Domain::Media}, false, PermissionState::Restricted,
+      {"restricted",
+       {Domain::Media},
+       false,
+       PermissionState::Restricted,
        R"({"code":"permission_restricted","message":"permission restricted for audioinput"})"},
   };
   for (const Case& c : cases) {
@@ -150,7 +164,8 @@ TEST(MediaStartPcm, GatesAndRecordedAnswersRefuseBeforeAnyDevice) {
     DeviceState state(c.domains, c.unsupported_surface);
     if (c.recorded) state.lock()->permissions[Permission::AudioInput] = *c.recorded;
     auto token = std::make_shared<int>(0);
-    DeviceResult<PcmStartReply> refused = media_start_pcm(state, std::nullopt, 10, [token](std::vector<uint8_t>) {});
+    DeviceResult<PcmStartReply> refused =
+        media_start_pcm(state, std::nullopt, 10, [token](std::vector<uint8_t>) {});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(record_of(refused.error()), c.record);
     EXPECT_EQ(token.use_count(), 1);
@@ -179,7 +194,8 @@ TEST(StorageListVolumes, DisabledInThisShell) {
   DeviceState state;
   DeviceResult<nlohmann::ordered_json> listing = storage_list_volumes(state);
   ASSERT_FALSE(listing.ok());
-  EXPECT_EQ(record_of(listing.error()), R"({"code":"domain_not_enabled","message":"domain not enabled: storage"})");
+  EXPECT_EQ(record_of(listing.error()),
+            R"({"code":"domain_not_enabled","message":"domain not enabled: storage"})");
 }
 
 TEST(StorageListVolumes, ListsWhenEnabledUnlessTheSurfaceHasNoDevices) {
@@ -187,15 +203,17 @@ TEST(StorageListVolumes, ListsWhenEnabledUnlessTheSurfaceHasNoDevices) {
   DeviceState no_devices({Domain::Media, Domain::Storage}, true);
   DeviceResult<nlohmann::ordered_json> refused = storage_list_volumes(no_devices, fixture.roots());
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(record_of(refused.error()), R"({"code":"unsupported","message":"unsupported on this surface: volume_list"})");
+  EXPECT_EQ(record_of(refused.error()),
+            R"({"code":"unsupported","message":"unsupported on this surface: volume_list"})");
 
   DeviceState state({Domain::Media, Domain::Storage}, false);
   DeviceResult<nlohmann::ordered_json> listing = storage_list_volumes(state, fixture.roots());
   ASSERT_TRUE(listing.ok()) << listing.error().message();
   ASSERT_TRUE(listing->is_array());
   ASSERT_FALSE(listing->empty());
-  EXPECT_EQ((*listing)[0].dump(),
-            R"({"id":"/dev/sda2","kind":"internal","label":"/","mountPath":"/","capacityBytes":256000,"writable":true})");
+  EXPECT_EQ(
+      (*listing)[0].dump(),
+      R"({"id":"/dev/sda2","kind":"internal","label":"/","mountPath":"/","capacityBytes":256000,"writable":true})");
 
   StorageRoots unreadable = fixture.roots();
   unreadable.mount_table = fixture.root() / "missing";

@@ -1,6 +1,7 @@
+#include "device/plugin/device_error.h"
+
 #include <gtest/gtest.h>
 
-#include "device/plugin/device_error.h"
 #include "device/plugin/domain.h"
 
 namespace dazo_device {

@@ -16,7 +16,9 @@ namespace dazo_test {
 // Receives the frames of one capture, as the page's channel would.
 class FrameCollector : public std::enable_shared_from_this<FrameCollector> {
  public:
-  static std::shared_ptr<FrameCollector> make() { return std::shared_ptr<FrameCollector>(new FrameCollector()); }
+  static std::shared_ptr<FrameCollector> make() {
+    return std::shared_ptr<FrameCollector>(new FrameCollector());
+  }
 
   dazo_device::FrameSink sink() {
     return [self = shared_from_this()](std::vector<uint8_t> frame) { self->receive(std::move(frame)); };

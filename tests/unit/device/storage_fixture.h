@@ -18,8 +18,9 @@ class StorageFixture {
     char tmpl[] = "/tmp/dazo-storage-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) std::abort();
     root_ = tmpl;
-    std::filesystem::copy(std::filesystem::path(DAZO_SOURCE_DIR) / "tests/fixtures/storage" / name, root_,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    std::filesystem::copy(
+        std::filesystem::path(DAZO_SOURCE_DIR) / "tests/fixtures/storage" / name, root_,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
   }
   ~StorageFixture() {
     std::error_code ec;

@@ -18,9 +18,9 @@ using dazo_test::StorageFixture;
 }  // namespace
 
 void PrintTo(const BlockInfo& b, std::ostream* os) {
-  *os << "{" << b.kernel_name << ", size " << (b.size_bytes ? std::to_string(*b.size_bytes) : "-") << ", label "
-      << b.label.value_or("-") << ", usb " << b.is_usb << ", removable " << b.removable << ", rotational "
-      << (b.rotational ? std::to_string(*b.rotational) : "-") << "}";
+  *os << "{" << b.kernel_name << ", size " << (b.size_bytes ? std::to_string(*b.size_bytes) : "-")
+      << ", label " << b.label.value_or("-") << ", usb " << b.is_usb << ", removable " << b.removable
+      << ", rotational " << (b.rotational ? std::to_string(*b.rotational) : "-") << "}";
 }
 
 namespace {
@@ -35,17 +35,17 @@ TEST(UnescapeMountText, ReplacesOnlyWellFormedEscapes) {
       {R"(\x41)", "A"},
       {R"(\101)", "A"},
       {R"(\x4a\x4A)", "JJ"},
-      {R"(\400)", R"(\400)"},            // above 377 octal
-      {R"(ab\x4)", R"(ab\x4)"},          // hex escape cut short at the end
-      {R"(\x4g)", R"(\x4g)"},            // not hex
-      {R"(\xZZ\040)", "\\xZZ "},         // a failed escape does not swallow the next one
-      {R"(\\040)", "\\ "},               // the second backslash starts the escape
-      {R"(tail\)", R"(tail\)"},          // backslash at the very end
-      {R"(\04)", R"(\04)"},              // too few digits
-      {R"(\+12)", "\n"},                 // "+" and two octal digits, as a number parser reads them
-      {R"(\x+f)", "\x0f"},               // "+" and one hex digit
-      {R"(\-12)", R"(\-12)"},            // no sign but "+"
-      {R"(\xe9t\351)", "\u00e9t\u00e9"}, // codes from 0x80 up are written as two-byte UTF-8
+      {R"(\400)", R"(\400)"},             // above 377 octal
+      {R"(ab\x4)", R"(ab\x4)"},           // hex escape cut short at the end
+      {R"(\x4g)", R"(\x4g)"},             // not hex
+      {R"(\xZZ\040)", "\\xZZ "},          // a failed escape does not swallow the next one
+      {R"(\\040)", "\\ "},                // the second backslash starts the escape
+      {R"(tail\)", R"(tail\)"},           // backslash at the very end
+      {R"(\04)", R"(\04)"},               // too few digits
+      {R"(\+12)", "\n"},                  // "+" and two octal digits, as a number parser reads them
+      {R"(\x+f)", "\x0f"},                // "+" and one hex digit
+      {R"(\-12)", R"(\-12)"},             // no sign but "+"
+      {R"(\xe9t\351)", "\u00e9t\u00e9"},  // codes from 0x80 up are written as two-byte UTF-8
       {R"(\000)", std::string("\0", 1)},
       {"plain", "plain"},
   };
@@ -75,7 +75,8 @@ TEST(MountTable, WritableAndNetworkRules) {
   EXPECT_FALSE(options_writable("rwx,rw=1,xrw"));
   EXPECT_FALSE(options_writable(""));
   for (const char* t : {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs"}) EXPECT_TRUE(is_network_fs_type(t)) << t;
-  for (const char* t : {"NFS", "nfs3", "smbfs", "fuse.sshfs2", "ext4", ""}) EXPECT_FALSE(is_network_fs_type(t)) << t;
+  for (const char* t : {"NFS", "nfs3", "smbfs", "fuse.sshfs2", "ext4", ""})
+    EXPECT_FALSE(is_network_fs_type(t)) << t;
 }
 
 TEST(LabelFromMountPoint, LastComponentElseTheWholePath) {

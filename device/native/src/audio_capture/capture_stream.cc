@@ -54,7 +54,8 @@ void on_capture_error(const std::string& text) {
   [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-DeviceResult<audio::InputStream> build_capture_stream(const audio::Device& device, const audio::StreamConfig& config,
+DeviceResult<audio::InputStream> build_capture_stream(const audio::Device& device,
+                                                      const audio::StreamConfig& config,
                                                       audio::SampleFormat format, uint32_t chunk_samples,
                                                       std::shared_ptr<SharedSink> sink,
                                                       std::shared_ptr<CaptureRun> running) {

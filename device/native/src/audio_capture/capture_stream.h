@@ -25,7 +25,8 @@ struct SharedSink {
 
 // Owned by one stream's data callback: the frame being filled.
 struct CaptureCallbackState {
-  CaptureCallbackState(uint32_t chunk_samples, std::shared_ptr<SharedSink> sink, std::shared_ptr<CaptureRun> running);
+  CaptureCallbackState(uint32_t chunk_samples, std::shared_ptr<SharedSink> sink,
+                       std::shared_ptr<CaptureRun> running);
 
   std::vector<uint8_t> buffer;
   std::shared_ptr<CaptureRun> running;

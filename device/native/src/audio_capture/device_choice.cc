@@ -20,7 +20,8 @@ std::optional<size_t> match_device_name(const std::vector<std::string>& names, s
   const std::string wanted_lower = utf8_lowercase(wanted);
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string name_lower = utf8_lowercase(names[i]);
-    if (name_lower.find(wanted_lower) != std::string::npos || wanted_lower.find(name_lower) != std::string::npos) {
+    if (name_lower.find(wanted_lower) != std::string::npos ||
+        wanted_lower.find(name_lower) != std::string::npos) {
       return i;
     }
   }

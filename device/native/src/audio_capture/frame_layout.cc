@@ -18,8 +18,8 @@ DeviceResult<FrameLayout> frame_layout(uint32_t sample_rate, uint32_t frame_ms, 
   const uint64_t samples = frames * channels;
   // Two bytes per sample must also fit one allocation of a 32-bit size.
   if (samples == 0 || samples > std::numeric_limits<uint32_t>::max() / 2) {
-    return DeviceError::internal("frame of " + std::to_string(frames) + " frames × " + std::to_string(channels) +
-                                 " channels is too large");
+    return DeviceError::internal("frame of " + std::to_string(frames) + " frames x " +
+                                 std::to_string(channels) + " channels is too large");
   }
   return FrameLayout{effective_ms, static_cast<uint32_t>(frames), static_cast<uint32_t>(samples)};
 }

@@ -21,7 +21,8 @@ namespace {
 constexpr std::chrono::milliseconds kParkTimeout{250};
 
 DeviceResult<audio::Device> choose_device(const PcmCaptureConfig& config) {
-  const std::string_view wanted = config.device ? trim_unicode_whitespace(*config.device) : std::string_view();
+  const std::string_view wanted =
+      config.device ? trim_unicode_whitespace(*config.device) : std::string_view();
   if (selects_default_device(config.device, wanted)) return audio::default_input_device();
 
   platform::Result<std::vector<audio::Device>> listed = audio::input_devices();
@@ -40,7 +41,8 @@ DeviceResult<audio::Device> choose_device(const PcmCaptureConfig& config) {
 
 }  // namespace
 
-PcmCaptureHandle::PcmCaptureHandle(PcmStreamInfo info, std::shared_ptr<CaptureRun> running, std::thread thread)
+PcmCaptureHandle::PcmCaptureHandle(PcmStreamInfo info, std::shared_ptr<CaptureRun> running,
+                                   std::thread thread)
     : info_(std::move(info)), running_(std::move(running)), thread_(std::move(thread)) {}
 
 PcmCaptureHandle::PcmCaptureHandle(PcmCaptureHandle&& other) noexcept
@@ -104,8 +106,8 @@ void capture_thread_main(PcmCaptureConfig config, FrameSink sink, std::shared_pt
   run_capture_thread(config, std::move(sink), running, report);
 }
 
-void run_capture_thread(const PcmCaptureConfig& config, FrameSink sink, const std::shared_ptr<CaptureRun>& running,
-                        CaptureReporter& report) {
+void run_capture_thread(const PcmCaptureConfig& config, FrameSink sink,
+                        const std::shared_ptr<CaptureRun>& running, CaptureReporter& report) {
   DeviceResult<audio::Device> device = choose_device(config);
   if (!device) return report(std::move(device).error());
 
@@ -117,12 +119,13 @@ void run_capture_thread(const PcmCaptureConfig& config, FrameSink sink, const st
 
   auto shared_sink = std::make_shared<SharedSink>(std::move(sink));
   audio::StreamConfig stream_config{channels, input->sample_rate, layout->frames};
-  DeviceResult<audio::InputStream> stream =
-      build_capture_stream(*device, stream_config, input->format, layout->chunk_samples, shared_sink, running);
+  DeviceResult<audio::InputStream> stream = build_capture_stream(*device, stream_config, input->format,
+                                                                 layout->chunk_samples, shared_sink, running);
   if (!stream) {
     // Some devices refuse a fixed period; the frame size does not depend on it.
     stream_config.buffer_frames.reset();
-    stream = build_capture_stream(*device, stream_config, input->format, layout->chunk_samples, shared_sink, running);
+    stream = build_capture_stream(*device, stream_config, input->format, layout->chunk_samples, shared_sink,
+                                  running);
   }
   if (!stream) return report(std::move(stream).error());
 

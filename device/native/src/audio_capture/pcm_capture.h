@@ -51,7 +51,7 @@ void capture_thread_main(PcmCaptureConfig config, FrameSink sink, std::shared_pt
 
 // The capture thread's body: chooses the device and configuration, builds and
 // starts the stream, reports, parks until stopped, then releases the stream.
-void run_capture_thread(const PcmCaptureConfig& config, FrameSink sink, const std::shared_ptr<CaptureRun>& running,
-                        CaptureReporter& report);
+void run_capture_thread(const PcmCaptureConfig& config, FrameSink sink,
+                        const std::shared_ptr<CaptureRun>& running, CaptureReporter& report);
 
 }  // namespace dazo_device

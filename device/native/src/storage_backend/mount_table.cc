@@ -87,7 +87,8 @@ std::vector<std::string_view> mount_table_lines(std::string_view text) {
 }
 
 bool is_network_fs_type(std::string_view fs_type) {
-  return fs_type == "nfs" || fs_type == "nfs4" || fs_type == "cifs" || fs_type == "smb3" || fs_type == "fuse.sshfs";
+  return fs_type == "nfs" || fs_type == "nfs4" || fs_type == "cifs" || fs_type == "smb3" ||
+         fs_type == "fuse.sshfs";
 }
 
 bool options_writable(std::string_view options) {

@@ -4,12 +4,18 @@ namespace dazo_device {
 
 std::string_view volume_kind_text(VolumeKind kind) {
   switch (kind) {
-    case VolumeKind::Internal: return "internal";
-    case VolumeKind::Usb: return "usb";
-    case VolumeKind::Ssd: return "ssd";
-    case VolumeKind::Network: return "network";
-    case VolumeKind::Loop: return "loop";
-    case VolumeKind::Unknown: return "unknown";
+    case VolumeKind::Internal:
+      return "internal";
+    case VolumeKind::Usb:
+      return "usb";
+    case VolumeKind::Ssd:
+      return "ssd";
+    case VolumeKind::Network:
+      return "network";
+    case VolumeKind::Loop:
+      return "loop";
+    case VolumeKind::Unknown:
+      return "unknown";
   }
   return "unknown";
 }
