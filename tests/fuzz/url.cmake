@@ -1,1 +1,19 @@
-dazo_fuzzer(url SOURCES url_fuzzer.cc LIBS platform_url)
+# The parser is compiled into the fuzzer so that it gets the coverage
+# instrumentation; the platform_url library itself stays plain.
+if(NOT TARGET PkgConfig::FRIBIDI)
+  pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
+endif()
+set(url_dir ${CMAKE_SOURCE_DIR}/platform/url)
+dazo_fuzzer(url
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/url_fuzzer.cc
+    ${url_dir}/file_path.cc
+    ${url_dir}/host.cc
+    ${url_dir}/idna.cc
+    ${url_dir}/parser.cc
+    ${url_dir}/percent_encode.cc
+    ${url_dir}/punycode.cc
+    ${url_dir}/url.cc
+    ${url_dir}/utf8.cc
+  LIBS platform_base PkgConfig::IDN2 PkgConfig::FRIBIDI)
+target_include_directories(url_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
