@@ -15,6 +15,9 @@
 #include "platform/runtime/main_thread.h"
 #include "platform/webview/gtk_main.h"
 
+#include <glib-unix.h>
+#include <csignal>
+
 namespace platform::app {
 
 Plugin* App::plugin_by_name(std::string_view name) {
@@ -128,6 +131,14 @@ void App::restart() {
 }
 
 void App::run() {
+  // A polite stop from the session ends the process the way closing the last
+  // window does, so the exit hooks (window geometry) still run.
+  auto on_stop = +[](gpointer data) -> gboolean {
+    static_cast<App*>(data)->exit(0);
+    return G_SOURCE_REMOVE;
+  };
+  g_unix_signal_add(SIGTERM, on_stop, this);
+  g_unix_signal_add(SIGINT, on_stop, this);
   runtime::post_to_main([this] {
     if (!setup_) return;
     if (auto status = setup_(*this); !status) fatal("Failed to setup app: " + status.message());
