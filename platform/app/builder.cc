@@ -44,9 +44,9 @@ Result<App*> Builder::build(Context context) {
   });
   app->schemes_->install();
   app->windows_->on_last_window_closed([app] { app->exit(0); });
+  // A new document starts with no listeners of its own.
+  app->windows_->on_committed([app](webview::Window& window) { app->events_.forget_page(window.page_id()); });
   app->windows_->on_page_load([app](webview::Window& window, webview::PageLoadEvent event) {
-    // A new document starts with no listeners of its own.
-    if (event == webview::PageLoadEvent::Started) app->events_.forget_page(window.page_id());
     for (auto& plugin : app->plugins_) plugin->on_page_load(*app, window, event);
   });
 

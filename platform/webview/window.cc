@@ -34,9 +34,24 @@ std::optional<url::Url> parse_uri(const char* uri) {
   return std::move(parsed).value();
 }
 
+bool is_web_scheme(const url::Url& address) { return address.scheme() == "http" || address.scheme() == "https"; }
+
+// Web addresses are judged when the main frame's response arrives, the only
+// point where WebKit says whether a load is the main frame's: frames inside a
+// page load as they please (the bridge's access rules still decide what they
+// may call). Other schemes never get a response and are judged at once.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) noexcept {
   auto* config = static_cast<WindowConfig*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision) || !config->on_navigation)
+      return FALSE;
+    auto target = parse_uri(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision)));
+    if (!target || !is_web_scheme(*target) || config->on_navigation(*target)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   WebKitNavigationAction* action =
@@ -48,10 +63,23 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (!target || !config->on_navigation) return FALSE;  // unparsable addresses proceed
+  if (!target || !config->on_navigation || is_web_scheme(*target)) return FALSE;  // unparsable addresses proceed
   if (config->on_navigation(*target)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// A main-frame web load that failed before any response (an unknown host, a
+// refused connection) is judged here: a refused address leaves the shell and
+// the page stays as it was instead of showing an error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) noexcept {
+  auto* config = static_cast<WindowConfig*>(data);
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    return TRUE;
+  auto target = parse_uri(failing_uri);
+  if (!target || !is_web_scheme(*target) || !config->on_navigation) return FALSE;
+  return config->on_navigation(*target) ? FALSE : TRUE;
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) noexcept {
@@ -126,6 +154,7 @@ Status Window::build() {
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &config_);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &config_);
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
                      auto* self = static_cast<Window*>(data);

@@ -65,6 +65,8 @@ void WindowManager::apply_theme(Theme theme) {
 void WindowManager::page_load(Window& window, int event) {
   if (event == WEBKIT_LOAD_STARTED) {
     for (auto& hook : load_hooks_) hook(window, PageLoadEvent::Started);
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    for (auto& hook : commit_hooks_) hook(window);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     for (auto& hook : load_hooks_) hook(window, PageLoadEvent::Finished);
   }

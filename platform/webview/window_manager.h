@@ -34,6 +34,8 @@ class WindowManager {
   void on_created(WindowHook hook) { created_hooks_.push_back(std::move(hook)); }
   void on_closing(WindowHook hook) { closing_hooks_.push_back(std::move(hook)); }
   void on_page_load(LoadHook hook) { load_hooks_.push_back(std::move(hook)); }
+  // Called when a new document has replaced the old one in a window.
+  void on_committed(WindowHook hook) { commit_hooks_.push_back(std::move(hook)); }
   void on_last_window_closed(std::function<void()> fn) { last_closed_ = std::move(fn); }
   void set_default_icon(Icon icon) { icon_ = icon; }
 
@@ -57,6 +59,7 @@ class WindowManager {
   std::vector<WindowHook> created_hooks_;
   std::vector<WindowHook> closing_hooks_;
   std::vector<LoadHook> load_hooks_;
+  std::vector<WindowHook> commit_hooks_;
   std::function<void()> last_closed_;
   Icon icon_;
 };
