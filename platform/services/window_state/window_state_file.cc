@@ -18,7 +18,8 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_object()) return state;
-  for (auto& [label, entry] : json.items()) {
+  for (auto it = json.begin(); it != json.end(); ++it) {
+    const nlohmann::json& entry = it.value();
     if (!entry.is_object()) continue;
     WindowGeometry g;
     auto num = [&](const char* key, int& out) {
@@ -36,7 +37,7 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
     flag("maximized", g.maximized);
     flag("decorated", g.decorated);
     flag("fullscreen", g.fullscreen);
-    state[label] = g;
+    state[it.key()] = g;
   }
   return state;
 }
