@@ -1,0 +1,171 @@
+#include "platform/services/single_instance/instance_endpoint.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/threads.h"
+
+namespace platform::services::single_instance {
+
+namespace {
+
+std::string os_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.size() >= sizeof(addr.sun_path))
+    return make_error("the instance socket path is too long: " + text);
+  std::memcpy(addr.sun_path, text.c_str(), text.size() + 1);
+  return addr;
+}
+
+void set_timeouts(int fd, std::chrono::milliseconds timeout) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+Result<UniqueFd> new_socket() {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return make_error(os_error("cannot make the instance socket"));
+  return fd;
+}
+
+// Binds and listens; the errno of a failed bind is left for the caller.
+Result<UniqueFd> bind_and_listen(const sockaddr_un& addr, bool& in_use) {
+  auto fd = new_socket();
+  if (!fd) return fd.error();
+  in_use = false;
+  if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    in_use = errno == EADDRINUSE;
+    return make_error(os_error("cannot bind the instance socket"));
+  }
+  if (::listen(fd->get(), 16) != 0) return make_error(os_error("cannot listen on the instance socket"));
+  return std::move(*fd);
+}
+
+Status hand_over(UniqueFd connection, const Launch& launch, std::chrono::milliseconds timeout) {
+  set_timeouts(connection.get(), timeout);
+  if (auto sent = write_all(connection.get(), encode_launch(launch)); !sent) return sent;
+  std::uint8_t answer = 0;
+  for (;;) {
+    ssize_t n = ::recv(connection.get(), &answer, 1, 0);
+    if (n == 1 && answer == kAck) return {};
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return make_error("the running instance did not answer in time");
+    return make_error("the running instance refused the launch");
+  }
+}
+
+}  // namespace
+
+bool peer_is_same_user(int connection) {
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred)
+    return false;
+  return cred.uid == ::geteuid();
+}
+
+Result<Claim> claim_endpoint(const std::filesystem::path& dir, const Launch& launch,
+                             std::chrono::milliseconds answer_timeout) {
+  auto addr = socket_address(dir / kSocketName);
+  if (!addr) return addr.error();
+
+  UniqueFd lock(::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock) return make_error(os_error("cannot open the instance lock"));
+  while (::flock(lock.get(), LOCK_EX) != 0)
+    if (errno != EINTR) return make_error(os_error("cannot take the instance lock"));
+
+  bool in_use = false;
+  auto bound = bind_and_listen(*addr, in_use);
+  if (bound) return Claim(Owner{std::move(*bound)});
+  if (!in_use) return bound.error();
+
+  auto connection = new_socket();
+  if (!connection) return connection.error();
+  if (::connect(connection->get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0) {
+    // The owner is alive; later starters need not wait for this hand-over.
+    lock.reset();
+    if (auto handed = hand_over(std::move(*connection), launch, answer_timeout); !handed)
+      return handed.error();
+    return Claim(HandedOver{});
+  }
+  if (errno != ECONNREFUSED) return make_error(os_error("cannot reach the running instance"));
+
+  // Nobody listens: the socket file is left from an owner that died.
+  if (::unlink(addr->sun_path) != 0 && errno != ENOENT)
+    return make_error(os_error("cannot remove a stale socket"));
+  bound = bind_and_listen(*addr, in_use);
+  if (!bound) return bound.error();
+  return Claim(Owner{std::move(*bound)});
+}
+
+Listener::Listener(UniqueFd socket, Callback callback, std::chrono::milliseconds frame_timeout)
+    : socket_(std::move(socket)), callback_(std::move(callback)), frame_timeout_(frame_timeout) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
+  stop_read_.reset(fds[0]);
+  stop_write_.reset(fds[1]);
+  thread_ = std::thread([this] {
+    runtime::set_current_thread_name("single-instance");
+    serve();
+  });
+}
+
+Listener::~Listener() {
+  if (stop_write_) {
+    char byte = 1;
+    (void)!::write(stop_write_.get(), &byte, 1);
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void Listener::serve() {
+  for (;;) {
+    pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {stop_read_.get(), POLLIN, 0}};
+    int ready = ::poll(fds, stop_read_ ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (stop_read_ && fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) {
+      if (fds[0].revents & (POLLERR | POLLNVAL)) return;
+      continue;
+    }
+    std::optional<Launch> launch;
+    {
+      UniqueFd connection(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!connection) continue;
+      launch = take_launch(connection.get());
+    }
+    // The second process is already on its way out when this runs.
+    if (launch && callback_) callback_(std::move(*launch));
+  }
+}
+
+std::optional<Launch> Listener::take_launch(int connection) {
+  if (!peer_is_same_user(connection)) return std::nullopt;
+  set_timeouts(connection, frame_timeout_);
+  auto launch = read_launch(connection);
+  if (!launch) return std::nullopt;
+  if (!write_all(connection, std::string(1, static_cast<char>(kAck)))) return std::nullopt;
+  return std::move(*launch);
+}
+
+}  // namespace platform::services::single_instance

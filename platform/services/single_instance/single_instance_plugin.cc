@@ -1,0 +1,86 @@
+#include "platform/services/single_instance/single_instance_plugin.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+
+#include "platform/app/app.h"
+#include "platform/services/single_instance/command_line.h"
+#include "platform/services/single_instance/instance_directory.h"
+
+namespace platform::services::single_instance {
+
+namespace {
+
+std::string working_directory() {
+  std::string buf(4096, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size())) return std::string(buf.c_str());
+    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace
+
+// Launches taken before the application's set-up step has run wait here: the
+// callback may rely on what set-up makes.
+struct SingleInstancePlugin::Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+
+  void wait() {
+    std::unique_lock lock(mutex);
+    opened.wait(lock, [this] { return open; });
+  }
+  static gboolean open_now(gpointer data) {
+    auto* gate = static_cast<Gate*>(data);
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->open = true;
+    }
+    gate->opened.notify_all();
+    return G_SOURCE_REMOVE;
+  }
+};
+
+SingleInstancePlugin::SingleInstancePlugin(Callback callback) : callback_(std::move(callback)) {}
+
+SingleInstancePlugin::~SingleInstancePlugin() = default;
+
+Status SingleInstancePlugin::setup(app::App& app) {
+  auto dir = instance_directory(app.context().identifier);
+  if (!dir) {
+    // Without a private place for the endpoint this process runs on its own,
+    // neither listening nor handing over.
+    std::cerr << "[single-instance] running alone: " << dir.message() << std::endl;
+    return {};
+  }
+  auto claim = claim_endpoint(*dir, Launch{process_arguments(), working_directory()});
+  if (!claim) return claim.error();
+  if (std::holds_alternative<HandedOver>(*claim)) {
+    std::fflush(nullptr);
+    ::_exit(0);
+  }
+  // The set-up step is queued on the main loop at default priority when the
+  // application runs; an idle source of lower priority runs only after it.
+  gate_ = std::make_unique<Gate>();
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &Gate::open_now, gate_.get(), nullptr);
+  app::App* owner = &app;
+  Gate* gate = gate_.get();
+  listener_ = std::make_unique<Listener>(std::get<Owner>(std::move(*claim)).socket,
+                                         [this, owner, gate](Launch launch) {
+                                           gate->wait();
+                                           if (callback_)
+                                             callback_(*owner, std::move(launch.args), std::move(launch.cwd));
+                                         });
+  return {};
+}
+
+}  // namespace platform::services::single_instance
