@@ -35,6 +35,18 @@ void App::handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder
   };
   if (request.method != "POST") return reject("commands are sent with POST");
 
+  // A large message parked for this web view's page: the token is the right.
+  constexpr std::string_view kPull = "__pull/";
+  if (command.rfind(kPull, 0) == 0 && request.window) {
+    auto parked = request.window->take_parked(command.substr(kPull.size()));
+    if (!parked) return reject("no such message");
+    if (parked->raw)
+      responder->send_raw(std::move(parked->bytes));
+    else
+      responder->send_json(ipc::kStatusOk, std::string(parked->bytes.begin(), parked->bytes.end()));
+    return;
+  }
+
   bool local = false;
   auto page = caller_page(request, local);
   if (!page) return reject(refusal(command));

@@ -58,15 +58,33 @@ constexpr std::string_view kTemplate = R"JS((function () {
   function emit(event, payload) {
     return invoke("plugin:event|emit", { event: event, payload: payload }).then(function () {});
   }
-  function deliver(id, message) {
+  // Messages reach their callbacks strictly in send order, also those too big
+  // to travel inline, which the page fetches as a reply body first.
+  var queue = Promise.resolve();
+  function run(id, message) {
     var fn = callbacks.get(id);
-    if (fn) fn(message);
+    if (!fn) return;
+    try {
+      fn(message);
+    } catch (error) {
+      setTimeout(function () { throw error; });
+    }
+  }
+  function deliver(id, message) {
+    queue = queue.then(function () { run(id, message); });
   }
   function deliverRaw(id, base64) {
     var bin = atob(base64);
     var bytes = new Uint8Array(bin.length);
     for (var i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
     deliver(id, bytes.buffer);
+  }
+  function deliverPulled(id, token, raw) {
+    var body = nativeFetch("@SCHEME@://localhost/__pull/" + token, { method: "POST" }).then(function (res) {
+      return raw ? res.arrayBuffer() : res.json();
+    });
+    queue = queue.then(function () { return body; }).then(function (message) { run(id, message); },
+                                                          function () {});
   }
   Object.defineProperty(window, NAME, {
     value: Object.freeze({
@@ -75,7 +93,8 @@ constexpr std::string_view kTemplate = R"JS((function () {
       listen: listen,
       emit: emit,
       __deliver: deliver,
-      __deliverRaw: deliverRaw
+      __deliverRaw: deliverRaw,
+      __deliverPulled: deliverPulled
     }),
     writable: false,
     configurable: false,
@@ -102,6 +121,14 @@ std::string channel_delivery_script(std::string_view global_name, uint64_t chann
   std::string s = "window.";
   s.append(global_name).append(".__deliver(").append(std::to_string(channel_id)).append(",");
   s.append(json_text).append(");");
+  return s;
+}
+
+std::string pulled_delivery_script(std::string_view global_name, uint64_t channel_id, std::string_view token,
+                                   bool raw) {
+  std::string s = "window.";
+  s.append(global_name).append(".__deliverPulled(").append(std::to_string(channel_id)).append(",\"");
+  s.append(token).append(raw ? "\",true);" : "\",false);");
   return s;
 }
 

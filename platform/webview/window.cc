@@ -305,17 +305,43 @@ std::string Window::current_url() {
   });
 }
 
+void Window::deliver_large(uint64_t channel_id, Parked message) {
+  // An unguessable token: frames in the page share the web view, not the script.
+  guint32 words[4];
+  for (auto& w : words) w = g_random_int();
+  char token[33];
+  std::snprintf(token, sizeof token, "%08x%08x%08x%08x", words[0], words[1], words[2], words[3]);
+  const bool raw = message.raw;
+  {
+    std::lock_guard lock(parked_mutex_);
+    parked_[token] = std::move(message);
+  }
+  (void)eval(ipc::pulled_delivery_script(bridge_global_, channel_id, token, raw));
+}
+
+std::optional<Window::Parked> Window::take_parked(const std::string& token) {
+  std::lock_guard lock(parked_mutex_);
+  auto it = parked_.find(token);
+  if (it == parked_.end()) return std::nullopt;
+  Parked message = std::move(it->second);
+  parked_.erase(it);
+  return message;
+}
+
 void Window::deliver_channel_json(uint64_t channel_id, std::string json_text) {
+  if (json_text.size() > ipc::kInlineMessageLimit)
+    return deliver_large(channel_id, Parked{false, ipc::Bytes(json_text.begin(), json_text.end())});
   (void)eval(ipc::channel_delivery_script(bridge_global_, channel_id, json_text));
 }
 
 void Window::deliver_channel_raw(uint64_t channel_id, ipc::Bytes bytes) {
+  if (bytes.size() > ipc::kInlineMessageLimit * 3 / 4) return deliver_large(channel_id, Parked{true, std::move(bytes)});
   GCharPtr b64(g_base64_encode(bytes.data(), bytes.size()));
   (void)eval(ipc::raw_delivery_script(bridge_global_, channel_id, b64.get()));
 }
 
 void Window::deliver_event(uint64_t handler_id, std::string event_json_text) {
-  (void)eval(ipc::channel_delivery_script(bridge_global_, handler_id, event_json_text));
+  deliver_channel_json(handler_id, std::move(event_json_text));
 }
 
 }  // namespace platform::webview

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +44,12 @@ class Window : public ipc::Page, public std::enable_shared_from_this<Window> {
   // The web view's current address ("" once closed).
   std::string current_url();
   bool closed() const { return closed_.load(); }
+  // A message parked for the page to fetch; nullopt for an unknown token.
+  struct Parked {
+    bool raw = false;
+    ipc::Bytes bytes;
+  };
+  std::optional<Parked> take_parked(const std::string& token);
 
   // ipc::Page
   uint64_t page_id() const override { return page_id_; }
@@ -72,6 +80,9 @@ class Window : public ipc::Page, public std::enable_shared_from_this<Window> {
   WebKitWebView* view_ = nullptr;  // owned by window_
   void* css_provider_ = nullptr;   // GtkCssProvider*, ours
   std::atomic<bool> closed_{false};
+  std::mutex parked_mutex_;
+  std::map<std::string, Parked> parked_;
+  void deliver_large(uint64_t channel_id, Parked message);
 };
 
 }  // namespace platform::webview

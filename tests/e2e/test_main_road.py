@@ -100,6 +100,26 @@ class BootAndBridge(ShellTestCase):
             late.close()
 
 
+class LargeMessages(ShellTestCase):
+    def test_events_too_large_to_travel_inline_arrive_whole_and_in_order(self):
+        self.workspace_page("""
+          (async function () {
+            const seen = [];
+            await ipc.listen("e2e-big", (e) => seen.push(e.payload));
+            const big = "x".repeat(300000) + "\u00e9\u2603";
+            await ipc.emit("e2e-big", "first");
+            await ipc.emit("e2e-big", { big });
+            await ipc.emit("e2e-big", "last");
+            for (let i = 0; i < 100 && seen.length < 3; i++) await new Promise((r) => setTimeout(r, 50));
+            report({ step: "big", count: seen.length, first: seen[0], last: seen[2],
+                     whole: !!seen[1] && seen[1].big === big });
+          })();
+        """)
+        self.session.launch()
+        r = self.ws.wait_report(lambda r: r.get("step") == "big", timeout=60)
+        self.assertEqual((r["count"], r["first"], r["last"], r["whole"]), (3, "first", "last", True))
+
+
 class AccessAndNavigation(ShellTestCase):
     def test_framed_pages_of_other_origins_get_no_command(self):
         frame_server = Workspace(self.session.cert, self.session.key)
