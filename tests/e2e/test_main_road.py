@@ -56,29 +56,22 @@ class BootAndBridge(ShellTestCase):
         r = self.ws.wait_report(lambda r: r.get("step") == "inbox", timeout=60)
         self.assertEqual(r["href"], self.ws.origin + "/inbox")
 
-    def test_stored_dark_theme_paints_the_boot_sheet_and_window(self):
-        os.makedirs(os.path.dirname(self.session.prefs_path()), exist_ok=True)
-        with open(self.session.prefs_path(), "w") as f:
-            f.write('{"theme": "dark"}')
-        # Hold the probe so the boot page stays up while the screen is read.
-        self.ws.hold["/"] = 4
-        self.workspace_page("report({ step: 'arrived' });")
-        self.session.launch()
-        self.session.wait_for_window(timeout=30)
-        time.sleep(1.0)
-        self.assertEqual(self.session.pixel(640, 100), (0x13, 0x14, 0x16))
-        self.ws.wait_report(lambda r: r.get("step") == "arrived", timeout=60)
-
-    def test_light_is_every_theme_but_dark(self):
-        os.makedirs(os.path.dirname(self.session.prefs_path()), exist_ok=True)
-        with open(self.session.prefs_path(), "w") as f:
-            f.write('{"theme": "Dark"}')
-        self.ws.hold["/"] = 4
-        self.workspace_page("report({ step: 'arrived' });")
-        self.session.launch()
-        self.session.wait_for_window(timeout=30)
-        time.sleep(1.0)
-        self.assertEqual(self.session.pixel(640, 100), (255, 255, 255))
+    def test_stored_theme_paints_the_boot_sheet_and_window(self):
+        # Only "dark" is dark; any other stored text, whatever its case, is light.
+        for stored, colour in (("dark", (0x13, 0x14, 0x16)), ("Dark", (255, 255, 255))):
+            with self.subTest(stored=stored):
+                os.makedirs(os.path.dirname(self.session.prefs_path()), exist_ok=True)
+                with open(self.session.prefs_path(), "w") as f:
+                    f.write(json.dumps({"theme": stored}))
+                # Hold the probe so the boot page stays up while the screen is read.
+                self.ws.hold["/"] = 4
+                self.workspace_page("report({ step: 'arrived' });")
+                shell = self.session.launch()
+                self.session.wait_for_window(timeout=30)
+                time.sleep(1.0)
+                self.assertEqual(self.session.pixel(640, 100), colour)
+                self.ws.wait_report(lambda r: r.get("step") == "arrived", timeout=60)
+                self.session.stop(shell)
 
     def test_offline_notice_then_the_workspace_once_it_answers(self):
         port = free_port()
