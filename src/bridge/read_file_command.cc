@@ -1,8 +1,22 @@
+#include "platform/ipc/args.h"
 #include "src/bridge/command_table.h"
+#include "src/links/opened_files.h"
 
 namespace dazo_desktop::bridge {
+namespace {
 
-// Not built yet: these commands are not part of this build.
-void add_read_file_command(CommandTable&) {}
+void desktop_read_file(platform::app::App& app, platform::ipc::Invoke& call) {
+  auto desktop = desktop_state_arg(app, call.command());
+  if (!desktop) return call.reject(desktop.message());
+  auto path = platform::ipc::Args(call).text("path");
+  if (!path) return call.reject(path.message());
+  auto bytes = links::read_opened_file(**desktop, *path);
+  if (!bytes) return call.reject(bytes.message());
+  call.resolve_raw(std::move(*bytes));
+}
+
+}  // namespace
+
+void add_read_file_command(CommandTable& table) { table["desktop_read_file"] = desktop_read_file; }
 
 }  // namespace dazo_desktop::bridge

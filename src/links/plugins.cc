@@ -1,11 +1,73 @@
 #include "src/links/plugins.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/base/text.h"
+#include "platform/services/deep_link/deep_link_plugin.h"
+#include "platform/services/global_shortcut/global_shortcut_plugin.h"
+#include "platform/services/single_instance/command_line.h"
+#include "platform/services/single_instance/single_instance_plugin.h"
+#include "src/links/argument_rule.h"
+#include "src/links/incoming.h"
+#include "src/links/link_router.h"
+
 namespace dazo_desktop::links {
 
-// Not built yet: no single instance, deep links or shortcut in this build.
-std::unique_ptr<platform::app::Plugin> single_instance_plugin() { return nullptr; }
-std::unique_ptr<platform::app::Plugin> deep_link_plugin() { return nullptr; }
-std::unique_ptr<platform::app::Plugin> global_shortcut_plugin() { return nullptr; }
-void register_incoming(platform::app::App&) {}
+namespace {
+
+namespace services = platform::services;
+
+// The process's working directory as text; absent when it cannot be found or
+// is not UTF-8.
+std::optional<std::string> working_directory() {
+  std::string buf(4096, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size())) {
+      std::string dir(buf.c_str());
+      if (!platform::is_valid_utf8(dir)) return std::nullopt;
+      return dir;
+    }
+    if (errno != ERANGE || buf.size() > (1u << 20)) return std::nullopt;
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<platform::app::Plugin> single_instance_plugin() {
+  return std::make_unique<services::single_instance::SingleInstancePlugin>(
+      [](platform::app::App& app, std::vector<std::string> args, std::string cwd) {
+        on_second_instance(app, args, cwd);
+      });
+}
+
+std::unique_ptr<platform::app::Plugin> deep_link_plugin() {
+  return std::make_unique<services::deep_link::DeepLinkPlugin>();
+}
+
+std::unique_ptr<platform::app::Plugin> global_shortcut_plugin() {
+  return std::make_unique<services::global_shortcut::GlobalShortcutPlugin>(
+      [own = global_chord()](platform::app::App& app, const services::global_shortcut::Shortcut& reported,
+                             services::global_shortcut::ShortcutState state) {
+        handle_global_shortcut(own, app, reported, state);
+      });
+}
+
+void register_incoming(platform::app::App& app) {
+  if (auto* shortcuts = app.plugin<services::global_shortcut::GlobalShortcutPlugin>())
+    (void)shortcuts->register_shortcut(global_chord());
+
+  auto* deep_links = app.plugin<services::deep_link::DeepLinkPlugin>();
+  if (deep_links) (void)deep_links->register_all(app);
+  app.listen(services::deep_link::kNewUrlEvent,
+             [&app](const nlohmann::json& payload) { on_deep_link_urls(app, payload); });
+  if (deep_links)
+    for (const auto& link : deep_links->current()) open_link(app, link);
+
+  const auto files = startup_file_urls(services::process_arguments(), working_directory());
+  for (const auto& url : files) open_link(app, url);
+}
 
 }  // namespace dazo_desktop::links

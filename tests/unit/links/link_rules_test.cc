@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/channel/channel_config.h"
+#include "src/links/argument_rule.h"
+#include "src/links/deep_link_urls.h"
+#include "src/links/link_route.h"
+#include "src/links/opened_files.h"
+#include "src/state/desktop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dazo_desktop;
+using links::file_link_for_argument;
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "links-XXXXXX").string();
+    root = fs::canonical(::mkdtemp(templ.data()));
+    fs::create_directory(root / "dir");
+    write(root / "a b.txt", "first");
+    write(root / "dir" / "inner.txt", "inner");
+    write(root / "odd %#?.txt", "odd");
+    fs::create_symlink(root / "a b.txt", root / "link.txt");
+    fs::create_symlink(root / "missing", root / "dangling");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  static void write(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string url(const std::string& tail) const { return "file://" + root.string() + tail; }
+
+  std::unique_ptr<state::Desktop> make_desktop() {
+    auto config =
+        channel::make_channel_config("https://home.example", "auth.example", channel::ReleaseChannel::Dev);
+    return std::make_unique<state::Desktop>(*config, std::nullopt, state::Prefs{});
+  }
+
+  fs::path root;
+};
+
+TEST_F(Files, ArgumentRule) {
+  const std::string r = root.string();
+  struct Row {
+    std::string arg;
+    std::optional<std::string> cwd;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Row> rows = {
+      {r + "/a b.txt", std::nullopt, url("/a%20b.txt")},
+      {"a b.txt", r, url("/a%20b.txt")},
+      {"a b.txt", r + "/", url("/a%20b.txt")},
+      {"dir/inner.txt", r, url("/dir/inner.txt")},
+      {"../a b.txt", r + "/dir", url("/a%20b.txt")},  // the address writes the dot segments out
+      {"odd %#?.txt", r, url("/odd%20%25%23%3F.txt")},
+      {r + "/link.txt", std::nullopt, url("/link.txt")},  // routed under the link's own name
+      {"a b.txt", std::nullopt, std::nullopt},            // relative without a directory
+      {"a b.txt", std::string(), std::nullopt},           // an empty directory text gives no absolute path
+      {"a b.txt", std::string("relative/dir"), std::nullopt},
+      {r + "/dir", std::nullopt, std::nullopt},
+      {r + "/nothing-here", std::nullopt, std::nullopt},
+      {r + "/dangling", std::nullopt, std::nullopt},
+      {"/dev/null", std::nullopt, std::nullopt},
+      {"-", r, std::nullopt},
+      {"-v", r, std::nullopt},
+      {"--open=" + r + "/a b.txt", r, std::nullopt},
+      {"-" + r + "/a b.txt", std::nullopt, std::nullopt},
+      {"dazo://open/x", r, std::nullopt},
+      {"https://example.com/a", r, std::nullopt},
+      {"x://" + r + "/a b.txt", r, std::nullopt},
+      {"", r, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {std::string("\xff") + "a b.txt", r, std::nullopt},                       // not UTF-8: skipped
+      {r + "/a b.txt" + std::string("\0junk", 5), std::nullopt, std::nullopt},  // never cut at a NUL
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE("arg '" + row.arg + "' cwd " + (row.cwd ? "'" + *row.cwd + "'" : "absent"));
+    EXPECT_EQ(file_link_for_argument(row.arg, row.cwd), row.expected);
+  }
+}
+
+TEST_F(Files, StartupFileUrlsPassOverTheProgramAndKeepArgumentOrder) {
+  const std::vector<std::string> args = {
+      root.string() + "/a b.txt",  // the program's own path is never routed
+      "dir/inner.txt",
+      "-x",
+      "dazo://open/y",
+      root.string() + "/a b.txt",
+      "missing"};
+  EXPECT_EQ(links::startup_file_urls(args, root.string()),
+            (std::vector<std::string>{url("/dir/inner.txt"), url("/a%20b.txt")}));
+  EXPECT_TRUE(links::startup_file_urls({"prog"}, root.string()).empty());
+  EXPECT_TRUE(links::startup_file_urls({}, root.string()).empty());
+}
+
+TEST(DeepLinkAnnouncement, OnlyACleanArrayOfUrlTextsIsRouted) {
+  using nlohmann::json;
+  EXPECT_EQ(links::deep_link_urls(json::array({"dazo://open/x", "DAZO://Open/%7e"})),
+            (std::vector<std::string>{"dazo://open/x", "dazo://Open/%7e"}));
+  EXPECT_EQ(links::deep_link_urls(json::array({"HTTPS://EXAMPLE.com"})),
+            (std::vector<std::string>{"https://example.com/"}));
+  EXPECT_EQ(links::deep_link_urls(json::array()), std::vector<std::string>{});
+  const std::vector<std::pair<const char*, json>> dropped = {
+      {"one element no URL", json::array({"dazo://open/x", "not a url"})},
+      {"an element not a text", json::array({"dazo://open/x", 3})},
+      {"nested array", json::array({json::array({"dazo://open/x"})})},
+      {"a bare text", json("dazo://open/x")},
+      {"an object", json{{"url", "dazo://open/x"}}},
+      {"null", json()},
+      {"invalid UTF-8", json::array({std::string("dazo://open/\xff")})},
+  };
+  for (const auto& [name, payload] : dropped) EXPECT_EQ(links::deep_link_urls(payload), std::nullopt) << name;
+}
+
+TEST_F(Files, FileLinksWaitInArrivalOrderUntilSeatedThenGoAtOnce) {
+  auto desktop = make_desktop();
+  using links::LinkRoute;
+  using links::route_link;
+  const std::string a = url("/a%20b.txt"), via_link = url("/link.txt"), inner = url("/dir/inner.txt");
+  const std::string gone = url("/nothing-here");
+
+  EXPECT_EQ(route_link(*desktop, a), LinkRoute::Queued);
+  EXPECT_EQ(route_link(*desktop, "dazo://open/x"), LinkRoute::Send);
+  EXPECT_EQ(route_link(*desktop, "https://example.com/"), LinkRoute::Send);
+  EXPECT_EQ(route_link(*desktop, "/bare/path"), LinkRoute::Send);
+  EXPECT_EQ(route_link(*desktop, "file://elsewhere.example/" + root.string() + "/a%20b.txt"),
+            LinkRoute::Send);
+  EXPECT_EQ(route_link(*desktop, gone), LinkRoute::Queued);
+  EXPECT_EQ(route_link(*desktop, via_link), LinkRoute::Queued);
+  EXPECT_EQ(route_link(*desktop, a), LinkRoute::Queued);
+  // Queued as received, not canonicalised, duplicates kept.
+  EXPECT_EQ(desktop->pending_links, (std::vector<std::string>{a, gone, via_link, a}));
+  // The set holds canonical paths, each once; a missing file is not recorded.
+  EXPECT_EQ(desktop->opened_files, (std::set<std::string>{root.string() + "/a b.txt"}));
+
+  desktop->seated.store(true);
+  EXPECT_EQ(route_link(*desktop, inner), LinkRoute::Send);
+  EXPECT_EQ(desktop->pending_links.size(), 4u);
+  EXPECT_TRUE(desktop->opened_files.contains(root.string() + "/dir/inner.txt"));
+}
+
+TEST_F(Files, ReadingOpenedFiles) {
+  auto desktop = make_desktop();
+  write(root / "bin.dat", std::string("\x00\x01\xff\r\n", 5));
+  write(root / "empty", "");
+  write(root / "replaced", "old");
+  write(root / "deleted", "soon gone");
+  write(root / "never", "never opened");
+  for (const char* name : {"a b.txt", "bin.dat", "empty", "replaced", "deleted", "dir"})
+    ASSERT_NE(links::route_link(*desktop, "file://" + root.string() + "/" + name), links::LinkRoute::Send);
+  ASSERT_EQ(links::route_link(*desktop, url("/a%20b.txt")), links::LinkRoute::Queued);
+  fs::remove(root / "deleted");
+  fs::remove(root / "replaced");
+  write(root / "replaced", "new contents");
+
+  const std::string r = root.string();
+  const std::string refused = links::kNotOpenedText, not_file = links::kNotFileUrlText;
+  struct Row {
+    std::string path;
+    std::optional<std::string> bytes;  // else the rejection text
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {r + "/a b.txt", "first", ""},
+      {url("/a%20b.txt"), "first", ""},
+      {"file://localhost" + r + "/a%20b.txt", "first", ""},
+      {r + "/link.txt", "first", ""},
+      {r + "/dir/../a b.txt", "first", ""},
+      {r + "/./a b.txt", "first", ""},
+      {r + "/bin.dat", std::string("\x00\x01\xff\r\n", 5), ""},
+      {r + "/empty", std::string(), ""},
+      {r + "/replaced", "new contents", ""},
+      {r + "/deleted", std::nullopt, refused},
+      {r + "/dir/inner.txt", std::nullopt, refused},
+      {r + "/never", std::nullopt, refused},
+      {r + "/dangling", std::nullopt, refused},
+      {"", std::nullopt, refused},
+      {"a b.txt", std::nullopt, refused},
+      {"FILE://" + r + "/a%20b.txt", std::nullopt, refused},
+      {"file", std::nullopt, refused},
+      {r + "/a b.txt" + std::string("\0", 1), std::nullopt, refused},
+      {r + "/a b.txt" + std::string("\0/../never", 10), std::nullopt, refused},
+      {"file://elsewhere.example" + r + "/a%20b.txt", std::nullopt, not_file},
+      {"file:", std::nullopt, refused},  // converts to "/", which was never opened
+      {"file://[oops" + r, std::nullopt, not_file},
+      {url("/a%20b.txt%00"), std::nullopt, not_file},
+      {url("/dir%2Finner.txt"), std::nullopt, not_file},
+      {r + "/dir", std::nullopt, "Is a directory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE("path '" + row.path + "'");
+    auto got = links::read_opened_file(*desktop, row.path);
+    if (row.bytes) {
+      ASSERT_TRUE(got.ok()) << got.message();
+      EXPECT_EQ(std::string(got->begin(), got->end()), *row.bytes);
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.message(), row.error);
+    }
+  }
+}
+
+TEST_F(Files, AnOpenedFileThatBecomesALinkIsNotFollowed) {
+  auto desktop = make_desktop();
+  write(root / "secret", "not for the page");
+  ASSERT_EQ(links::route_link(*desktop, url("/a%20b.txt")), links::LinkRoute::Queued);
+  fs::remove(root / "a b.txt");
+  fs::create_symlink(root / "secret", root / "a b.txt");
+  auto got = links::read_opened_file(*desktop, root.string() + "/a b.txt");
+  EXPECT_FALSE(got.ok());
+}
+
+}  // namespace
