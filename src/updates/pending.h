@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/services/updater/updater.h"
+
+namespace dazo_desktop::updates {
+
+// A downloaded update whose signature verified, waiting to be installed.
+struct PendingUpdate {
+  platform::updater::Update update;
+  std::vector<std::uint8_t> bytes;
+};
+
+namespace imp {
+
+// The update waiting for the user, if any; kept in memory only, so nothing
+// pending survives the process.
+struct Pending {
+  std::mutex mutex;
+  std::optional<PendingUpdate> value;
+};
+
+// Puts `update` in place of whatever waits (the last store wins).
+void store_pending(Pending& pending, PendingUpdate update);
+// Takes the waiting update out, leaving nothing behind.
+std::optional<PendingUpdate> take_pending(Pending& pending);
+
+}  // namespace imp
+}  // namespace dazo_desktop::updates

@@ -1,0 +1,57 @@
+#include "src/updates/update_check.h"
+
+#include <utility>
+
+#include "src/tray/tray.h"
+#include "src/updates/diagnostics.h"
+#include "src/updates/update_action.h"
+#include "src/updates/updater_plugin.h"
+
+namespace dazo_desktop::updates {
+
+platform::Result<platform::updater::Updater> make_app_updater(platform::app::App& app) {
+  const auto& settings = app.state<UpdaterSettings>();
+  const auto& context = app.context();
+  platform::updater::UpdaterConfig config;
+  config.endpoints = settings.endpoints;
+  config.pubkey = settings.pubkey;
+  config.current_version = context.version;
+  config.user_agent = context.package.package_name + "/" + context.version;
+  return platform::updater::Updater::create(std::move(config));
+}
+
+std::optional<PendingUpdate> fetch_verified_update(const platform::updater::Updater& updater) {
+  auto offered = updater.check();
+  if (!offered) {
+    write_diagnostic_line(check_failed_line(offered.message()));
+    return std::nullopt;
+  }
+  if (!*offered) return std::nullopt;
+  platform::updater::Update update = std::move(**offered);
+  write_diagnostic_line(found_line(update.version, update.current_version));
+
+  auto bytes = updater.download(update);
+  if (!bytes) {
+    write_diagnostic_line(refused_line(update.version, bytes.message()));
+    return std::nullopt;
+  }
+  write_diagnostic_line(verified_line(update.version));
+  return PendingUpdate{std::move(update), std::move(bytes).value()};
+}
+
+void run_update_check(platform::app::App& app) {
+  if (has_pending_update(app)) return;
+  auto updater = make_app_updater(app);
+  // No endpoint, or no path of our own to replace: nothing to do, and nothing to say.
+  if (!updater) return;
+  auto verified = fetch_verified_update(*updater);
+  if (!verified) return;
+  imp::store_pending(app.state<imp::Pending>(), std::move(*verified));
+  tray::refresh_tray(app);
+}
+
+void update_check_task(platform::app::App& app) {
+  app.runtime().spawn([&app] { run_update_check(app); });
+}
+
+}  // namespace dazo_desktop::updates

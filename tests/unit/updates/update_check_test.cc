@@ -1,0 +1,134 @@
+// One attempt's check and download against a local https feed, with packages
+// signed by the real minisign tool.
+#include "src/updates/update_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "platform/services/updater/base64.h"
+#include "platform/services/updater/release_manifest.h"
+#include "src/updates/diagnostics.h"
+#include "stderr_capture.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace dazo_desktop::updates;
+using namespace updater_test;
+using platform::updater::base64_encode;
+using updates_test::StderrCapture;
+
+class FetchVerifiedUpdate : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    cert_ = make_certificate(dir_->path(), "feed");
+    ours_ = make_minisign_keys(dir_->path(), "ours");
+    theirs_ = make_minisign_keys(dir_->path(), "theirs");
+    root_ = dir_->file("root");
+    std::filesystem::create_directory(root_);
+    package_ = "#!/bin/sh\necho 0.9.2\n" + std::string(70000, 'p');
+    write_file(root_ + "/good.bin", package_);
+    write_file(root_ + "/theirs.bin", package_);
+    server_ = new FeedServer(cert_, root_, dir_->file("requests.log"));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete dir_;
+  }
+  void SetUp() override {
+    for (const char* name :
+         {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "SSL_CERT_DIR", "APPIMAGE"})
+      env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    env_.push_back(std::make_unique<ScopedEnv>("SSL_CERT_FILE", cert_.cert_path));
+  }
+
+  static std::string signature_of(const MinisignKeys& keys, const std::string& file) {
+    return base64_encode(bytes_of(minisign_sign(keys, root_ + "/" + file)));
+  }
+
+  // A manifest offering `version` from `package_path` with `signature`; its https address.
+  static std::string serve_manifest(const std::string& name, const std::string& version,
+                                    const std::string& package_path, const std::string& signature) {
+    nlohmann::json manifest = {{"version", version},
+                               {"platforms",
+                                {{std::string(platform::updater::default_target()),
+                                  {{"url", server_->https_url(package_path)}, {"signature", signature}}}}}};
+    write_file(root_ + "/" + name, manifest.dump());
+    return server_->https_url("/" + name);
+  }
+
+  static platform::updater::Updater updater_for(const std::string& endpoint) {
+    platform::updater::UpdaterConfig config;
+    config.endpoints = {endpoint};
+    config.pubkey = base64_encode(bytes_of(ours_.public_key_text));
+    config.current_version = "0.9.1";
+    auto u = platform::updater::Updater::create(std::move(config));
+    if (!u) throw std::runtime_error(u.message());
+    return std::move(u).value();
+  }
+
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  static inline TempDir* dir_;
+  static inline TestCertificate cert_;
+  static inline MinisignKeys ours_, theirs_;
+  static inline std::string root_, package_;
+  static inline FeedServer* server_;
+};
+
+TEST_F(FetchVerifiedUpdate, WritesOneLinePerStepAndKeepsOnlyAVerifiedPackage) {
+  const std::string good = signature_of(ours_, "good.bin");
+  const std::string found = found_line("0.9.2", "0.9.1") + "\n";
+  struct Row {
+    const char* name;
+    std::string endpoint;
+    bool kept;
+    std::string output;  // exact, or a prefix when it ends in "…"
+  };
+  const Row rows[] = {
+      {"same version", serve_manifest("same.json", "0.9.1", "/good.bin", good), false, ""},
+      {"pre-release of the running version", serve_manifest("beta.json", "0.9.1-beta.1", "/good.bin", good),
+       false, ""},
+      {"higher version", serve_manifest("higher.json", "0.9.2", "/good.bin", good), true,
+       found + verified_line("0.9.2") + "\n"},
+      {"package missing", serve_manifest("missing.json", "0.9.2", "/gone.bin", good), false,
+       found + refused_line("0.9.2", "`Download request failed with status: 404 Not Found`") + "\n"},
+      {"signed by another key",
+       serve_manifest("theirs.json", "0.9.2", "/theirs.bin", signature_of(theirs_, "theirs.bin")), false,
+       found + refused_line("0.9.2", "…")},
+      {"feed missing", server_->https_url("/no-feed.json"), false, check_failed_line("…")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    StderrCapture capture;
+    auto kept = fetch_verified_update(updater_for(row.endpoint));
+    std::string output = capture.text();
+
+    EXPECT_EQ(kept.has_value(), row.kept);
+    if (row.output.ends_with("…")) {
+      const std::string prefix = row.output.substr(0, row.output.size() - std::string("…").size());
+      EXPECT_EQ(output.substr(0, prefix.size()), prefix) << output;
+      EXPECT_EQ(std::count(output.begin(), output.end(), '\n'),
+                std::count(prefix.begin(), prefix.end(), '\n') + 1)
+          << output;
+    } else {
+      EXPECT_EQ(output, row.output);
+    }
+    if (kept) {
+      EXPECT_EQ(kept->update.version, "0.9.2");
+      EXPECT_EQ(kept->update.current_version, "0.9.1");
+      EXPECT_EQ(kept->bytes, bytes_of(package_));
+    }
+  }
+
+  // The rows that offer nothing never ask for the package they name.
+  int package_requests = 0;
+  for (const auto& line : server_->log_lines())
+    package_requests += nlohmann::json::parse(line)["path"] == "/good.bin";
+  EXPECT_EQ(package_requests, 1);
+}
+
+}  // namespace
