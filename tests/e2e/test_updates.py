@@ -1,0 +1,192 @@
+"""Updates: the feed check at start, download and minisign verification into
+the pending update, the tray's update item, install and restart."""
+
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from harness import SHELL, ShellTestCase
+from updates_peers import MinisignKeys, TrayWatcher, manifest
+
+FOUND = "[desktop] update 0.9.2 found (running 0.9.1)"
+VERIFIED = "[desktop] update 0.9.2 downloaded and verified; restart to apply"
+REFUSED = "[desktop] update 0.9.2 refused: "
+
+
+class Updates(ShellTestCase):
+    def setUp(self):
+        super().setUp()
+        self.dir = os.path.join(self.session.dir, "updates")
+        os.makedirs(self.dir)
+        self.keys = MinisignKeys(self.dir, "ours")
+        self.workspace_page("report({ step: 'arrived' });")
+        self.package_headers = []
+
+    def launch(self, *args, binary=None):
+        return self.session.launch(*args, binary=binary, DAZO_UPDATE_ENDPOINT=self.ws.origin + "/latest.json",
+                                   DAZO_UPDATE_PUBKEY=self.keys.pubkey_b64, SSL_CERT_FILE=self.session.cert)
+
+    def write(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def serve(self, version, package, signature, path="/package"):
+        """Offers `version` in the feed; the package at `path` unless it is None (a 404)."""
+        self.ws.routes["/latest.json"] = (200, "application/json", manifest(version, self.ws.origin + path, signature))
+        self.ws.routes.pop(path, None)
+        if package is not None:
+            def answer(handler, body=package):
+                self.package_headers.append(dict(handler.headers.items()))
+                return (200, "application/octet-stream", body)
+            self.ws.routes[path] = answer
+
+    def requests_for(self, path):
+        return [r for r in self.ws.requests if r == ("GET", path)]
+
+    def wait_output(self, shell, predicate, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            out = self.session.output(shell)
+            if predicate(out):
+                return out
+            if shell.poll() is not None:
+                break
+            time.sleep(0.2)
+        raise AssertionError("shell output never matched:\n" + self.session.output(shell))
+
+    def update_lines(self, shell):
+        return [l for l in self.session.output(shell).splitlines() if l.startswith("[desktop] update")]
+
+    def signed_package(self, name, data, keys=None):
+        path = self.write(name, data)
+        return data, (keys or self.keys).sign(path)
+
+    def test_the_running_version_and_its_pre_release_are_not_offered(self):
+        package, signature = self.signed_package("pkg", b"#!/bin/sh\n")
+        for version in ("0.9.1", "0.9.1-beta.1"):
+            with self.subTest(version=version):
+                self.ws.requests.clear()
+                self.serve(version, package, signature)
+                shell = self.launch()
+                deadline = time.monotonic() + 60
+                while not self.requests_for("/latest.json") and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                self.assertTrue(self.requests_for("/latest.json"), "the first attempt never asked the feed")
+                time.sleep(3)  # room for a download that must not come
+                self.assertEqual(self.update_lines(shell), [])
+                self.assertEqual(self.requests_for("/package"), [])
+                self.session.stop(shell)
+
+    def test_a_higher_release_is_downloaded_and_verified(self):
+        package, signature = self.signed_package("pkg", b"#!/bin/sh\necho 0.9.2\n" + b"\0" * 50000)
+        self.serve("0.9.2", package, signature)
+        shell = self.launch()
+        self.wait_output(shell, lambda out: VERIFIED in out)
+        self.assertEqual(self.update_lines(shell), [FOUND, VERIFIED])
+        self.assertEqual(len(self.requests_for("/package")), 1)
+        headers = {k.lower(): v for k, v in self.package_headers[0].items()}
+        self.assertEqual(headers.get("accept"), "application/octet-stream")
+        self.assertEqual(headers.get("user-agent"), "dazo-desktop/0.9.1")
+
+    def test_refused_packages_are_not_kept(self):
+        data = b"#!/bin/sh\necho 0.9.2\n"
+        theirs = MinisignKeys(self.dir, "theirs")
+        _, good = self.signed_package("good", data)
+        _, by_theirs = self.signed_package("theirs", data, keys=theirs)
+        lines = good.splitlines(keepends=True)
+        tampered = "".join(lines[:2] + ["trusted comment: timestamp:0\tfile:other\n"] + lines[3:])
+        flipped = bytes([data[0] ^ 1]) + data[1:]
+        cases = [
+            ("package missing", None, good, REFUSED + "`Download request failed with status: 404 Not Found`"),
+            ("signed by another key", data, by_theirs, None),
+            ("a flipped byte", flipped, good, None),
+            ("a tampered trusted comment", data, tampered, None),
+        ]
+        for name, package, signature, exact in cases:
+            with self.subTest(name):
+                self.serve("0.9.2", package, signature)
+                shell = self.launch()
+                out = self.wait_output(shell, lambda out: REFUSED in out)
+                lines = self.update_lines(shell)
+                self.assertEqual(lines[0], FOUND)
+                self.assertEqual(len(lines), 2, lines)
+                if exact:
+                    self.assertEqual(lines[1], exact)
+                else:
+                    self.assertTrue(lines[1].startswith(REFUSED), lines[1])
+                self.assertNotIn(VERIFIED, out)
+                self.session.stop(shell)
+
+    def install_setup(self):
+        """A copy of the shell as the running program, the feed offering a script as 0.9.2."""
+        bindir = os.path.join(self.dir, "bin")
+        os.makedirs(bindir)
+        program = os.path.join(bindir, "dazo-desktop")
+        shutil.copy2(SHELL, program)
+        marker = os.path.join(self.dir, "restarted.txt")
+        new_program = ("#!/bin/sh\nfor a in \"$@\"; do echo \"arg:$a\"; done > '%s'\n" % marker).encode()
+        package, signature = self.signed_package("new", new_program)
+        self.serve("0.9.2", package, signature)
+        return bindir, program, marker, new_program
+
+    def open_update_item(self, watcher, shell):
+        self.wait_output(shell, lambda out: VERIFIED in out)
+        item = watcher.wait_item(30)
+        if item is None:
+            self.skipTest("no tray item registered on the session bus; the update item cannot be picked")
+        return item, watcher.wait_label(item, "Restart to update", 30)
+
+    def test_the_tray_offers_the_restart_and_picking_it_starts_the_installed_package(self):
+        watcher = TrayWatcher(self.session.bus_address)
+        self.addCleanup(watcher.close)
+        _, program, marker, new_program = self.install_setup()
+        shell = self.launch("--e2e-argument", binary=program)
+        item, entry = self.open_update_item(watcher, shell)
+        watcher.click(item, entry)
+        deadline = time.monotonic() + 60
+        while not os.path.exists(marker) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertTrue(os.path.exists(marker), "the new program never ran:\n" + self.session.output(shell))
+        with open(marker) as f:
+            self.assertEqual(f.read(), "arg:--e2e-argument\n")
+        with open(program, "rb") as f:
+            self.assertEqual(f.read(), new_program)
+        # The restarted process is the same one, now the new program.
+        self.assertEqual(shell.wait(30), 0)
+
+    def test_an_install_into_a_read_only_directory_fails_silently(self):
+        watcher = TrayWatcher(self.session.bus_address)
+        self.addCleanup(watcher.close)
+        bindir, program, marker, _ = self.install_setup()
+        with open(program, "rb") as f:
+            old = f.read()
+        mounted = subprocess.run(["mount", "--bind", bindir, bindir], capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("a bind mount is not possible here: " + mounted.stderr.decode())
+        self.addCleanup(subprocess.run, ["umount", "-l", bindir], capture_output=True)
+        remount = subprocess.run(["mount", "-o", "remount,bind,ro", bindir], capture_output=True)
+        if remount.returncode != 0:
+            self.skipTest("the bind mount cannot be made read-only: " + remount.stderr.decode())
+
+        shell = self.launch(binary=program)
+        item, entry = self.open_update_item(watcher, shell)
+        watcher.click(item, entry)
+        # The failed install is dropped; the second menu handler finds nothing
+        # waiting and starts a check, which downloads the update again.
+        self.wait_output(shell, lambda out: out.count(VERIFIED) == 2)
+        self.assertIsNone(shell.poll(), "the old program stopped")
+        self.assertEqual(self.update_lines(shell), [FOUND, VERIFIED, FOUND, VERIFIED])
+        self.assertFalse(os.path.exists(marker))
+        with open(program, "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(sorted(os.listdir(bindir)), ["dazo-desktop"])
+        watcher.wait_label(item, "Restart to update", 30)
+        self.session.stop(shell)
+
+
+if __name__ == "__main__":
+    unittest.main()
