@@ -72,14 +72,16 @@ class Updates(ShellTestCase):
                 self.ws.requests.clear()
                 self.serve(version, package, signature)
                 shell = self.launch()
-                deadline = time.monotonic() + 60
-                while not self.requests_for("/latest.json") and time.monotonic() < deadline:
-                    time.sleep(0.2)
-                self.assertTrue(self.requests_for("/latest.json"), "the first attempt never asked the feed")
-                time.sleep(3)  # room for a download that must not come
-                self.assertEqual(self.update_lines(shell), [])
-                self.assertEqual(self.requests_for("/package"), [])
-                self.session.stop(shell)
+                try:
+                    deadline = time.monotonic() + 60
+                    while not self.requests_for("/latest.json") and time.monotonic() < deadline:
+                        time.sleep(0.2)
+                    self.assertTrue(self.requests_for("/latest.json"), "the first attempt never asked the feed")
+                    time.sleep(3)  # room for a download that must not come
+                    self.assertEqual(self.update_lines(shell), [])
+                    self.assertEqual(self.requests_for("/package"), [])
+                finally:
+                    self.session.stop(shell)  # one instance at a time
 
     def test_a_higher_release_is_downloaded_and_verified(self):
         package, signature = self.signed_package("pkg", b"#!/bin/sh\necho 0.9.2\n" + b"\0" * 50000)
@@ -97,8 +99,8 @@ class Updates(ShellTestCase):
         theirs = MinisignKeys(self.dir, "theirs")
         _, good = self.signed_package("good", data)
         _, by_theirs = self.signed_package("theirs", data, keys=theirs)
-        lines = good.splitlines(keepends=True)
-        tampered = "".join(lines[:2] + ["trusted comment: timestamp:0\tfile:other\n"] + lines[3:])
+        sig_lines = good.splitlines(keepends=True)
+        tampered = "".join(sig_lines[:2] + ["trusted comment: timestamp:0\tfile:other\n"] + sig_lines[3:])
         flipped = bytes([data[0] ^ 1]) + data[1:]
         cases = [
             ("package missing", None, good, REFUSED + "`Download request failed with status: 404 Not Found`"),
@@ -106,20 +108,32 @@ class Updates(ShellTestCase):
             ("a flipped byte", flipped, good, None),
             ("a tampered trusted comment", data, tampered, None),
         ]
+        watcher = TrayWatcher(self.session.bus_address)
+        self.addCleanup(watcher.close)
         for name, package, signature, exact in cases:
             with self.subTest(name):
+                watcher.forget_items()
                 self.serve("0.9.2", package, signature)
                 shell = self.launch()
-                out = self.wait_output(shell, lambda out: REFUSED in out)
-                lines = self.update_lines(shell)
-                self.assertEqual(lines[0], FOUND)
-                self.assertEqual(len(lines), 2, lines)
-                if exact:
-                    self.assertEqual(lines[1], exact)
-                else:
-                    self.assertTrue(lines[1].startswith(REFUSED), lines[1])
-                self.assertNotIn(VERIFIED, out)
-                self.session.stop(shell)
+                try:
+                    out = self.wait_output(shell, lambda out: REFUSED in out)
+                    lines = self.update_lines(shell)
+                    self.assertEqual(lines[0], FOUND)
+                    self.assertEqual(len(lines), 2, lines)
+                    if exact:
+                        self.assertEqual(lines[1], exact)
+                    else:
+                        self.assertTrue(lines[1].startswith(REFUSED), lines[1])
+                    self.assertNotIn(VERIFIED, out)
+                    if exact:
+                        # Nothing was stored: a tray, where there is one, still offers the check.
+                        item = watcher.wait_item(10)
+                        if item is not None:
+                            labels = watcher.menu_labels(item)
+                            self.assertIn("Check for updates\u2026", labels)
+                            self.assertNotIn("Restart to update", labels)
+                finally:
+                    self.session.stop(shell)  # one instance at a time
 
     def install_setup(self):
         """A copy of the shell as the running program, the feed offering a script as 0.9.2."""

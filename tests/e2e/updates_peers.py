@@ -104,6 +104,10 @@ class TrayWatcher:
             return GLib.Variant("b", True)
         return GLib.Variant("i", 0)
 
+    def forget_items(self):
+        with self._lock:
+            self.items.clear()
+
     def wait_item(self, timeout):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
