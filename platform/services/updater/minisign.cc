@@ -50,14 +50,16 @@ Result<std::vector<std::uint8_t>> decode_exact(std::string_view line, std::size_
 }  // namespace
 
 std::string format_key_id(const MinisignKeyId& id) {
-  // minisign shows the id as a little-endian 64-bit number.
+  // minisign shows the id as a little-endian 64-bit number in upper-case hex,
+  // without leading zeros.
   std::string out;
   char buf[3];
   for (auto it = id.rbegin(); it != id.rend(); ++it) {
     std::snprintf(buf, sizeof buf, "%02X", *it);
     out += buf;
   }
-  return out;
+  const auto first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text) {
