@@ -1,8 +1,11 @@
 #include "src/desktop_sync/plugins.h"
 
+#include "platform/services/dialog/dialog_plugin.h"
+
 namespace dazo_desktop::desktop_sync {
 
-// Not built yet: no folder dialog in this build.
-std::unique_ptr<platform::app::Plugin> dialog_plugin() { return nullptr; }
+std::unique_ptr<platform::app::Plugin> dialog_plugin() {
+  return std::make_unique<platform::services::dialog::DialogPlugin>();
+}
 
 }  // namespace dazo_desktop::desktop_sync
