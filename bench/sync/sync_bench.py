@@ -1,0 +1,63 @@
+"""One-shot sidecar requests: ROUNDS sequential desktop_sync_ping calls from a
+workspace page (bridge, dispatcher, a new sidecar each, its reply) against the
+floor, spawn_floor starting and reaping the same test sidecar ROUNDS times
+directly from C++. Medians of the per-request times, and their ratio."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "200"))
+SCRIPT = 'read\nout {"ok":true,"data":"pong"}'
+
+PAGE = """<!doctype html><html><head><meta charset=utf-8><script src='/driver.js'></script></head><body><script>
+(async function () {
+  for (let i = 0; i < 10; i++) await ipc.invoke("desktop_sync_ping");  // warm-up
+  const ms = [];
+  for (let i = 0; i < %d; i++) {
+    const start = performance.now();
+    const reply = await ipc.invoke("desktop_sync_ping");
+    ms.push(performance.now() - start);
+    if (reply !== "pong") { report({ step: "bench", error: String(reply) }); return; }
+  }
+  report({ step: "bench", ms });
+})().catch((e) => report({ step: "bench", error: String(e) }));
+</script></body></html>"""
+
+
+def main(build):
+    shell = os.path.join(build, "dazo-desktop")
+    sidecar = os.path.join(build, "tests", "support", "dazo-sync")
+    floor = os.path.join(build, "bench", "sync_spawn_floor")
+    session = harness.Session()
+    try:
+        directory = os.path.join(session.dir, "bin")
+        os.makedirs(directory)
+        shutil.copy2(shell, directory)
+        shutil.copy2(sidecar, directory)
+        session.workspace.page("/", PAGE % ROUNDS)
+        proc = session.launch(binary=os.path.join(directory, "dazo-desktop"), DAZO_TEST_SIDECAR_SCRIPT=SCRIPT)
+        report = session.workspace.wait_report(lambda r: r.get("step") == "bench", timeout=300)
+        session.stop(proc)
+        if "error" in report:
+            raise SystemExit("[bench] sync ping failed: %s" % report["error"])
+        page_ms = statistics.median(report["ms"])
+
+        out = subprocess.run([floor, os.path.join(directory, "dazo-sync"), str(ROUNDS)], check=True,
+                             capture_output=True, text=True, env=dict(os.environ, DAZO_TEST_SIDECAR_SCRIPT=SCRIPT))
+        fields = dict(part.split("=") for part in out.stdout.split())
+        floor_ms = float(fields["median_us"]) / 1000
+    finally:
+        session.close()
+    print("[bench] sync ping x%d: page round trip median %.3f ms, direct spawn median %.3f ms"
+          % (ROUNDS, page_ms, floor_ms))
+    print("[bench] sync ping ratio page/direct: %.2f (goal <= 1.30)" % (page_ms / floor_ms if floor_ms else 0))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
