@@ -1,8 +1,15 @@
+#include "src/intake/intake_commands.h"
+
 #include "src/bridge/command_table.h"
 
 namespace dazo_desktop::bridge {
 
-// Not built yet: these commands are not part of this build.
-void add_intake_commands(CommandTable&) {}
+void add_intake_commands(CommandTable& table) {
+  table["intake_drain_queue"] = intake::intake_drain_queue;
+  table["intake_mark_posted"] = intake::intake_mark_posted;
+  table["intake_read_bearer"] = intake::intake_read_bearer;
+  table["intake_store_bearer"] = intake::intake_store_bearer;
+  table["intake_write_config"] = intake::intake_write_config;
+}
 
 }  // namespace dazo_desktop::bridge

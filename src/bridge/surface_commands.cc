@@ -1,8 +1,145 @@
+#include <nlohmann/json.hpp>
+
+#include "platform/base/text.h"
+#include "platform/services/badge/badge.h"
+#include "platform/services/notification/notification.h"
+#include "platform/services/opener/opener.h"
+#include "platform/url/url.h"
 #include "src/bridge/command_table.h"
+#include "src/bridge/menu_spec.h"
+#include "src/bridge/spec_item.h"
+#include "src/state/prefs.h"
+#include "src/tray/inbox_count.h"
+#include "src/tray/tray.h"
+#include "src/window/navigation.h"
+#include "src/window/window_builder.h"
 
 namespace dazo_desktop::bridge {
+namespace {
 
-// Not built yet: these commands are not part of this build.
-void add_surface_commands(CommandTable&) {}
+using platform::app::App;
+using platform::ipc::Args;
+using platform::ipc::Invoke;
+using platform::webview::Rgba;
+using platform::webview::Theme;
+
+constexpr Rgba kDarkBackground{0x13, 0x14, 0x16, 0xFF};
+constexpr Rgba kLightBackground{0xFF, 0xFF, 0xFF, 0xFF};
+
+platform::Result<MenuSpec*> menu_spec_arg(App& app, const std::string& command) {
+  if (auto* spec = app.try_state<MenuSpec>()) return spec;
+  return platform::make_error("state not managed for field `spec` on command `" + command +
+                              "`. You must call `.manage()` before using this command");
+}
+
+void desktop_notify(App& app, Invoke& call) {
+  Args args(call);
+  auto title = args.text("title");
+  if (!title) return call.reject(title.message());
+  auto body = args.optional_text("body");
+  if (!body) return call.reject(body.message());
+
+  platform::services::notification::Notification notification{std::move(*title), std::nullopt};
+  // A body of white space only is no body; a real one keeps its blanks.
+  if (*body && !platform::trim_unicode_whitespace(**body).empty()) notification.body = std::move(**body);
+  if (auto* service = app.plugin<platform::services::notification::NotificationPlugin>())
+    service->notify(std::move(notification));
+  call.resolve(nlohmann::json());
+}
+
+void desktop_set_menu(App& app, Invoke& call) {
+  auto spec = menu_spec_arg(app, call.command());
+  if (!spec) return call.reject(spec.message());
+  Args args(call);
+  auto value = args.value("items");
+  if (!value) return call.reject(value.message());
+  auto items = read_spec_items(*value);
+  if (!items) return call.reject(args.invalid("items", items.message()).message);
+  {
+    std::lock_guard lock((*spec)->mutex);
+    (*spec)->items = std::move(*items);
+  }
+  tray::refresh_tray(app);
+  call.resolve(nlohmann::json());
+}
+
+void desktop_set_badge(App& app, Invoke& call) {
+  auto desktop = desktop_state_arg(app, call.command());
+  if (!desktop) return call.reject(desktop.message());
+  auto count = Args(call).i64("count");
+  if (!count) return call.reject(count.message());
+
+  if (auto change = tray::exchange_inbox_count((*desktop)->badge, *count)) {
+    // The launcher entry is the desktop file's, named after the application.
+    if (app.windows().get(window::kMainLabel))
+      (void)platform::services::badge::set_count(app.context().identifier + ".desktop", change->badge);
+    tray::refresh_tray(app);
+  }
+  call.resolve(nlohmann::json());
+}
+
+void desktop_set_theme(App& app, Invoke& call) {
+  auto desktop = desktop_state_arg(app, call.command());
+  if (!desktop) return call.reject(desktop.message());
+  auto theme = Args(call).text("theme");
+  if (!theme) return call.reject(theme.message());
+  state::Desktop& d = **desktop;
+
+  const bool dark = *theme == "dark";
+  const std::string stored = dark ? "dark" : "light";
+  if (state::prefs_snapshot(d).theme != stored) {
+    std::lock_guard lock(d.prefs_mutex);
+    d.prefs.theme = stored;
+    state::save_prefs(d.prefs_path, d.prefs);
+  }
+  for (auto& window : app.windows().all()) {
+    (void)window->set_background(dark ? kDarkBackground : kLightBackground);
+    (void)window->set_theme(dark ? Theme::Dark : Theme::Light);
+  }
+  call.resolve(nlohmann::json());
+}
+
+void desktop_open_window(App& app, Invoke& call) {
+  auto desktop = desktop_state_arg(app, call.command());
+  if (!desktop) return call.reject(desktop.message());
+  auto path = Args(call).text("path");
+  if (!path) return call.reject(path.message());
+
+  const platform::url::Url address = window::resolve_route_url((*desktop)->home_url(), *path);
+  if (auto opened = window::open_secondary_window(app, address.href()); !opened)
+    return call.reject(opened.message());
+  call.resolve(nlohmann::json());
+}
+
+void desktop_open_external(App&, Invoke& call) {
+  auto text = Args(call).text("url");
+  if (!text) return call.reject(text.message());
+  auto parsed = platform::url::parse(*text);
+  if (!parsed) return call.reject(parsed.message());
+  if (!window::is_outside_scheme(parsed->scheme()))
+    return call.reject("only web, mail and phone links open outside");
+  // The serialized form, not the page's text, is what the desktop receives.
+  if (auto opened = platform::services::opener::open_url(parsed->href()); !opened)
+    return call.reject(opened.message());
+  call.resolve(nlohmann::json());
+}
+
+void desktop_debug_log(App&, Invoke& call) {
+  auto line = Args(call).text("line");
+  if (!line) return call.reject(line.message());
+  call.resolve(nlohmann::json());
+}
+
+}  // namespace
+
+void add_surface_commands(CommandTable& table) {
+  table["desktop_notify"] = desktop_notify;
+  table["desktop_set_menu"] = desktop_set_menu;
+  table["desktop_set_badge"] = desktop_set_badge;
+  table["desktop_set_theme"] = desktop_set_theme;
+  table["desktop_open_window"] = desktop_open_window;
+  table["desktop_open_external"] = desktop_open_external;
+  table["desktop_debug_log"] = desktop_debug_log;
+}
 
 }  // namespace dazo_desktop::bridge
