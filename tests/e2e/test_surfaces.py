@@ -1,0 +1,244 @@
+"""Native surfaces: the tray item and its menu, notifications, the dock badge,
+dark and light on every window, links handed to the desktop, intake replies."""
+
+import json
+import os
+import struct
+import subprocess
+import time
+import unittest
+
+from harness import ShellTestCase
+from surfaces_peers import Peers, TrayItem
+
+IDENTIFIER = os.environ.get("DAZO_APP_IDENTIFIER", "example.dazo.desktop.dev")
+
+WAIT_FOR = """
+window.waitFor = async function (path) {
+  while (!(await fetch(path)).ok) await new Promise((r) => setTimeout(r, 200));
+};
+"""
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG: %r" % head[:8]
+    return struct.unpack(">II", head[16:24])
+
+
+class Tray(ShellTestCase):
+    def test_tray_item_menu_tooltip_badge_and_choices(self):
+        peers = Peers(self.session, "watcher", "badge")
+        self.addCleanup(peers.close)
+        self.workspace_page(WAIT_FOR + """
+          (async function () {
+            await ipc.listen("dazo-desktop-command", (e) => report({ step: "command", payload: e.payload }));
+            report({ step: "listening" });
+            await waitFor("/go-badge");
+            const badge = await call("desktop_set_badge", { count: 12 });
+            const bad = await call("desktop_set_menu", { items: [{ id: "x", menu: "m" }] });
+            const menu = await call("desktop_set_menu", {
+              items: [{ id: "tray:open", label: "Open", menu: "tray", path: "/from-tray-open", extra: 1 }] });
+            report({ step: "badge", badge, bad, menu });
+          })();
+        """)
+        shell = self.session.launch()
+        registered = peers.wait(lambda r: "item" in r)["item"]
+        tray = TrayItem(self.session.bus_address, registered["sender"], registered["path"])
+        self.ws.wait_report(lambda r: r.get("step") == "listening", timeout=60)
+
+        start = tray.wait_for(lambda s: True)
+        self.assertEqual(start["entries"], ["Open DAZO", "New chat", "Inbox", None, "Check for updates\u2026", None,
+                                            "Quit DAZO"])
+        self.assertEqual(start["title"], "DAZO")
+        icon = os.path.join(tray.prop("IconThemePath"), tray.prop("IconName") + ".png")
+        self.assertEqual(png_size(icon), (32, 32))
+
+        self.ws.page("/go-badge", "go")
+        r = self.ws.wait_report(lambda r: r.get("step") == "badge")
+        self.assertEqual(r["badge"], {"ok": True, "value": None})
+        self.assertEqual(r["bad"], {"ok": False,
+                                    "error": "invalid args `items` for command `desktop_set_menu`: missing field `label`"})
+        self.assertEqual(r["menu"], {"ok": True, "value": None})
+        counted = tray.wait_for(lambda s: s["entries"][2] == "Inbox (12)")
+        self.assertEqual(counted["title"], "DAZO \u00b7 12 in your Inbox")
+        self.assertEqual(counted["entries"][4], "Check for updates\u2026")
+        badge = peers.wait(lambda r: r.get("badge", {}).get("count") == 12)["badge"]
+        self.assertEqual(badge, {"app_uri": "application://%s.desktop" % IDENTIFIER, "count": 12, "visible": True})
+
+        def command_after(action):
+            action()
+            return self.ws.wait_report(lambda r: r.get("step") == "command")["payload"]
+
+        self.assertEqual(command_after(lambda: tray.click("Inbox (12)")), {"kind": "navigate", "path": "/inbox"})
+        self.assertEqual(command_after(lambda: tray.click("New chat")), {"chord": ["mod", "N"], "kind": "chord"})
+        # The middle click activates "Open DAZO"; the page's own item under that
+        # id answers first, as every tray choice passes the menu handler.
+        self.assertEqual(command_after(tray.secondary_activate), {"kind": "navigate", "path": "/from-tray-open"})
+
+        tray.click("Quit DAZO")
+        self.assertEqual(shell.wait(30), 0)
+
+
+    def test_without_the_indicator_library_the_shell_runs_on(self):
+        # The libraries are hidden from this one process only, in a private mount namespace.
+        libraries = [os.path.realpath("/usr/lib/x86_64-linux-gnu/" + name)
+                     for name in ("libayatana-appindicator3.so.1", "libappindicator3.so.1", "libunity.so.9")]
+        hide = " && ".join("mount --bind /dev/null %s" % lib for lib in sorted(set(libraries)) if os.path.exists(lib))
+        if subprocess.run(["unshare", "-m", "sh", "-c", hide or "true"], capture_output=True).returncode != 0:
+            self.skipTest("needs a private mount namespace (unshare -m) to hide the libraries")
+        peers = Peers(self.session, "watcher", "badge")
+        self.addCleanup(peers.close)
+        self.workspace_page("""
+          (async function () {
+            const badge = await call("desktop_set_badge", { count: 3 });
+            const menu = await call("desktop_set_menu", { items: [] });
+            report({ step: "done", badge, menu });
+          })();
+        """)
+        shell = self.session.launch("-m", "sh", "-c", hide + ' && exec "$0"', os.environ["DAZO_SHELL_BINARY"],
+                                    binary="unshare")
+        r = self.ws.wait_report(lambda r: r.get("step") == "done", timeout=60)
+        self.assertEqual((r["badge"], r["menu"]), ({"ok": True, "value": None},) * 2)
+        self.assertIsNone(shell.poll())
+        out = self.session.output(shell)
+        self.assertIn("[tray] no indicator library, the tray icon is not shown", out)
+        self.assertNotIn("Failed to setup app", out)
+        self.assertEqual(list(peers.records.queue), [])
+
+
+class Notifications(ShellTestCase):
+    def test_title_and_body_reach_the_notification_server(self):
+        peers = Peers(self.session, "notifications")
+        self.addCleanup(peers.close)
+        self.workspace_page("""
+          (async function () {
+            const out = [];
+            out.push(await call("desktop_notify", { title: "Hello", body: "World" }));
+            out.push(await call("desktop_notify", { title: "Only", body: " \\n\\u00a0 " }));
+            out.push(await call("desktop_notify", { title: "Spaced", body: "  x  " }));
+            out.push(await call("desktop_notify", { title: "", body: null }));
+            out.push(await call("desktop_notify", { body: "no title" }));
+            report({ step: "notified", out });
+          })();
+        """)
+        self.session.launch()
+        r = self.ws.wait_report(lambda r: r.get("step") == "notified", timeout=60)
+        self.assertEqual(r["out"][:4], [{"ok": True, "value": None}] * 4)
+        self.assertFalse(r["out"][4]["ok"])
+        self.assertIn("title", r["out"][4]["error"])
+        seen = [peers.wait(lambda r: "notify" in r)["notify"] for _ in range(4)]
+        self.assertEqual([(n["app_name"], n["summary"], n["body"]) for n in seen],
+                         [("DAZO Dev", "Hello", "World"), ("DAZO Dev", "Only", ""), ("DAZO Dev", "Spaced", "  x  "),
+                          ("DAZO Dev", "", "")])
+
+
+class Surfaces(ShellTestCase):
+    def window_ids(self):
+        return self.session.wait_for_window(count=2)
+
+    def prefs(self):
+        with open(self.session.prefs_path()) as f:
+            return json.load(f)
+
+    def test_theme_recolours_every_window_and_is_stored(self):
+        self.workspace_page(WAIT_FOR + """
+          (async function () {
+            const opened = await call("desktop_open_window", { path: "/second" });
+            report({ step: "opened", opened });
+            await waitFor("/go-dark");
+            report({ step: "dark", r: await call("desktop_set_theme", { theme: "dark" }) });
+            await waitFor("/go-light");
+            report({ step: "light", r: await call("desktop_set_theme", { theme: "DARK" }) });
+          })();
+        """)
+        self.workspace_page("report({ step: 'second', href: location.href });", path="/second")
+        self.session.launch()
+        self.assertEqual(self.ws.wait_report(lambda r: r.get("step") == "opened", timeout=60)["opened"],
+                         {"ok": True, "value": None})
+        self.assertEqual(self.ws.wait_report(lambda r: r.get("step") == "second")["href"], self.ws.origin + "/second")
+        ids = self.window_ids()
+        # Without a window manager both windows sit at the top left; move one
+        # down so that each has a stretch of screen of its own.
+        self.session.xdotool("windowmove", ids[-1], "0", "700")
+        time.sleep(1.0)
+        own_spots = [(640, 400), (640, 950)]
+        self.assertEqual([self.session.pixel(*p) for p in own_spots], [(255, 255, 255)] * 2)
+
+        for step, colour, stored in (("dark", (0x13, 0x14, 0x16), "dark"), ("light", (255, 255, 255), "light")):
+            self.ws.page("/go-" + step, "go")
+            self.assertEqual(self.ws.wait_report(lambda r: r.get("step") == step)["r"], {"ok": True, "value": None})
+            deadline = time.monotonic() + 10
+            while [self.session.pixel(*p) for p in own_spots] != [colour] * 2 and time.monotonic() < deadline:
+                time.sleep(0.3)
+            self.assertEqual([self.session.pixel(*p) for p in own_spots], [colour] * 2, step)
+            self.assertEqual(self.prefs()["theme"], stored)
+
+    def test_links_leave_only_for_web_mail_and_phone_and_intake_keeps_nothing(self):
+        opened_file = os.path.join(self.session.dir, "opened.txt")
+        handler = os.path.join(self.session.dir, "browser.sh")
+        with open(handler, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s" "$1" > "%s.tmp" && mv "%s.tmp" "%s"\n' % ((opened_file,) * 3))
+        os.chmod(handler, 0o755)
+        apps = os.path.join(self.session.data_home, "applications")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=%s %%u\nNoDisplay=true\n"
+                    "MimeType=x-scheme-handler/https;x-scheme-handler/http;\n" % handler)
+        with open(os.path.join(self.session.config_home, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/https=e2e-browser.desktop\n"
+                    "x-scheme-handler/http=e2e-browser.desktop\n")
+
+        self.workspace_page("""
+          (async function () {
+            const ext = {};
+            for (const url of ["file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "example.com"])
+              ext[url] = await call("desktop_open_external", { url });
+            const opener = await call("plugin:opener|open_url", { url: "file:///etc/passwd" });
+            const web = await call("desktop_open_external", { url: "HTTPS://127.0.0.1:1/Path?q=1" });
+            const intake = {
+              store: await call("intake_store_bearer", { token: "secret", captureUrl: null }),
+              storeNoToken: await call("intake_store_bearer", { captureUrl: "https://x" }),
+              read: await call("intake_read_bearer"),
+              mark: await call("intake_mark_posted", { id: "a" }),
+              markNumber: await call("intake_mark_posted", { id: 5 }),
+              config: await call("intake_write_config", { captureUrl: "" }),
+              configNull: await call("intake_write_config", { captureUrl: null }),
+            };
+            const drain = await call("intake_drain_queue");
+            intake.drain = drain;
+            intake.drainKeys = Object.keys(drain.value);
+            const notify = await call("desktop_notify", { title: "nobody listens" });
+            report({ step: "links", ext, opener, web, intake, notify });
+          })();
+        """)
+        self.session.launch()
+        r = self.ws.wait_report(lambda r: r.get("step") == "links", timeout=60)
+        refused = {"ok": False, "error": "only web, mail and phone links open outside"}
+        self.assertEqual(r["ext"], {"file:///etc/passwd": refused, "javascript:alert(1)": refused,
+                                    "smb://host/share": refused,
+                                    "example.com": {"ok": False, "error": "relative URL without a base"}})
+        self.assertEqual(r["opener"], refused)
+        self.assertEqual(r["web"], {"ok": True, "value": None})
+        deadline = time.monotonic() + 20
+        while not os.path.exists(opened_file) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        with open(opened_file) as f:
+            self.assertEqual(f.read(), "https://127.0.0.1:1/Path?q=1")
+
+        intake = r["intake"]
+        null = {"ok": True, "value": None}
+        for key in ("store", "read", "mark", "config"):
+            self.assertEqual(intake[key], null, key)
+        for key, arg in (("storeNoToken", "token"), ("markNumber", "id"), ("configNull", "captureUrl")):
+            self.assertFalse(intake[key]["ok"], key)
+            self.assertIn(arg, intake[key]["error"], key)
+        self.assertEqual(intake["drain"], {"ok": True, "value": {"items": [], "group_path": None}})
+        self.assertEqual(intake["drainKeys"], ["items", "group_path"])
+        # No notification service on this bus: the call still answers at once.
+        self.assertEqual(r["notify"], null)
+
+
+if __name__ == "__main__":
+    unittest.main()
