@@ -11,7 +11,9 @@ constexpr std::string_view kTemplate = R"JS((function () {
   if (Object.prototype.hasOwnProperty.call(window, NAME)) return;
   var nativeFetch = window.fetch.bind(window);
   var callbacks = new Map();
-  var nextId = 1;
+  // Ids start at a random point in each document, so a message still in flight
+  // for the previous document cannot reach a callback of this one.
+  var nextId = Math.floor(Math.random() * 1099511627776) + 1;
   function register(fn) {
     var id = nextId++;
     callbacks.set(id, fn);

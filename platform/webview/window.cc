@@ -316,7 +316,7 @@ void Window::deliver_large(uint64_t channel_id, Parked message) {
     std::lock_guard lock(parked_mutex_);
     parked_[token] = std::move(message);
   }
-  (void)eval(ipc::pulled_delivery_script(bridge_global_, channel_id, token, raw));
+  queue_delivery(ipc::pulled_delivery_script(bridge_global_, channel_id, token, raw));
 }
 
 std::optional<Window::Parked> Window::take_parked(const std::string& token) {
@@ -328,16 +328,49 @@ std::optional<Window::Parked> Window::take_parked(const std::string& token) {
   return message;
 }
 
+void Window::queue_delivery(std::string script) {
+  bool post = false;
+  {
+    std::lock_guard lock(delivery_mutex_);
+    delivery_batch_.push_back(std::move(script));
+    if (!flush_posted_) flush_posted_ = post = true;
+  }
+  if (post) {
+    auto self = shared_from_this();
+    runtime::post_to_main([self] { self->flush_deliveries(); });
+  }
+}
+
+void Window::flush_deliveries() {
+  std::vector<std::string> batch;
+  {
+    std::lock_guard lock(delivery_mutex_);
+    batch.swap(delivery_batch_);
+    flush_posted_ = false;
+  }
+  // Whole deliveries are joined into scripts that stay under the size script
+  // evaluation handles without leaking; the order is kept.
+  std::string script;
+  for (auto& piece : batch) {
+    if (!script.empty() && script.size() + piece.size() > ipc::kInlineMessageLimit) {
+      (void)eval(std::move(script));
+      script.clear();
+    }
+    script += piece;
+  }
+  if (!script.empty()) (void)eval(std::move(script));
+}
+
 void Window::deliver_channel_json(uint64_t channel_id, std::string json_text) {
   if (json_text.size() > ipc::kInlineMessageLimit)
     return deliver_large(channel_id, Parked{false, ipc::Bytes(json_text.begin(), json_text.end())});
-  (void)eval(ipc::channel_delivery_script(bridge_global_, channel_id, json_text));
+  queue_delivery(ipc::channel_delivery_script(bridge_global_, channel_id, json_text));
 }
 
 void Window::deliver_channel_raw(uint64_t channel_id, ipc::Bytes bytes) {
   if (bytes.size() > ipc::kInlineMessageLimit * 3 / 4) return deliver_large(channel_id, Parked{true, std::move(bytes)});
   GCharPtr b64(g_base64_encode(bytes.data(), bytes.size()));
-  (void)eval(ipc::raw_delivery_script(bridge_global_, channel_id, b64.get()));
+  queue_delivery(ipc::raw_delivery_script(bridge_global_, channel_id, b64.get()));
 }
 
 void Window::deliver_event(uint64_t handler_id, std::string event_json_text) {

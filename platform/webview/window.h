@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 #include <map>
 #include <optional>
 #include <memory>
@@ -83,6 +84,13 @@ class Window : public ipc::Page, public std::enable_shared_from_this<Window> {
   std::mutex parked_mutex_;
   std::map<std::string, Parked> parked_;
   void deliver_large(uint64_t channel_id, Parked message);
+  // Deliveries queue here and run as one script per batch, so a burst of
+  // messages costs one main-loop job and a few evaluations, not one of each.
+  void queue_delivery(std::string script);
+  void flush_deliveries();  // main thread
+  std::mutex delivery_mutex_;
+  std::vector<std::string> delivery_batch_;
+  bool flush_posted_ = false;
 };
 
 }  // namespace platform::webview
