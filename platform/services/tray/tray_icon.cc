@@ -125,6 +125,11 @@ Result<std::shared_ptr<TrayIcon>> build_tray(app::App& app, TrayConfig config) {
       const std::filesystem::path dir =
           std::filesystem::path(g_get_user_runtime_dir()) / icon_name_for(app.context().identifier) / "tray";
       if (auto written = write_icon_png(config.icon, dir, icon_name); !written) log_line(written.message());
+      // The indicator's own fallback icon (for desktops without a tray host)
+      // looks for the directory in the toolkit's icon search path and reads
+      // past the end of that list when it is missing; having it there also
+      // lets the fallback find the icon.
+      gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), dir.c_str());
       icon->indicator_ = static_cast<GObject*>(icon->library_->new_with_path(
           config.id.c_str(), icon_name.c_str(), IndicatorLibrary::kCategoryApplicationStatus, dir.c_str()));
       if (!icon->indicator_) return make_error("the tray icon " + config.id + " could not be made");
