@@ -18,12 +18,16 @@ class BootAndBridge(ShellTestCase):
             const bad = await call("desktop_route", {});
             const ready = await call("desktop_ready", { seated: true });
             const unknown = await call("desktop_nothing");
+            const twice = await fetch("ipc://localhost/desktop_set_menu", { method: "POST",
+              headers: { "Content-Type": "application/json" },
+              body: '{"items":[{"id":"a","id":"b","label":"x","menu":"m"}]}' })
+              .then((r) => r.json().then((v) => ({ status: r.status, v })));
             let heard = null;
             const unlisten = await ipc.listen("e2e-ping", (e) => { heard = e; });
             await ipc.emit("e2e-ping", { n: 1 });
             for (let i = 0; i < 50 && !heard; i++) await new Promise((r) => setTimeout(r, 50));
             await unlisten();
-            report({ step: "workspace", info, boot, route, bad, ready, unknown, heard,
+            report({ step: "workspace", info, boot, route, bad, ready, unknown, twice, heard,
                      desktop: window.__DAZO_DESKTOP__, attr: document.documentElement.getAttribute("data-desktop"),
                      ua: navigator.userAgent, href: location.href });
           })();
@@ -39,6 +43,9 @@ class BootAndBridge(ShellTestCase):
         self.assertIn("path", r["bad"]["error"])
         self.assertEqual(r["ready"], {"ok": True, "value": None})
         self.assertFalse(r["unknown"]["ok"])
+        # A key given twice is ambiguous: the call is refused before any command runs.
+        self.assertEqual(r["twice"], {"status": 400,
+                                      "v": "invalid args for command `desktop_set_menu`: duplicate field `id`"})
         self.assertEqual(r["heard"]["event"], "e2e-ping")
         self.assertEqual(r["heard"]["payload"], {"n": 1})
         self.assertEqual(r["desktop"], {"channel": "dev", "platform": "linux", "probe": False, "version": "0.9.0"})
