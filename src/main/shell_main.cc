@@ -7,7 +7,7 @@
 #include "platform/services/opener/opener_plugin.h"
 #include "platform/services/window_state/window_state.h"
 #include "src/bridge/dispatcher.h"
-#include "src/bridge/menu_spec.h"
+#include "src/bridge/page_menu.h"
 #include "src/config/generated_context.h"
 #include "src/desktop_sync/desktop_sync.h"
 #include "src/desktop_sync/plugins.h"

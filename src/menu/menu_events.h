@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/app/app.h"
-#include "src/bridge/menu_spec.h"
+#include "src/bridge/page_menu.h"
 
 namespace dazo_desktop::menu {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/state_registry.h"
-#include "src/bridge/menu_spec.h"
+#include "src/bridge/page_menu.h"
 #include "src/state/desktop.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/bridge/menu_spec.h"
+#include "src/bridge/page_menu.h"
 #include "src/menu/menu_events.h"
 #include "src/tray/inbox_count.h"
 #include "src/tray/tray_texts.h"

@@ -7,7 +7,7 @@
 
 namespace dazo_desktop::bridge {
 
-// One item of the page's menu specification.
+// One item of the menu the page hands over.
 struct SpecItem {
   std::string id;
   std::string label;

@@ -1,4 +1,4 @@
-#include "src/bridge/spec_item.h"
+#include "src/bridge/page_menu_reader.h"
 
 #include <array>
 #include <optional>

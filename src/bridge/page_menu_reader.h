@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
-#include "src/bridge/menu_spec.h"
+#include "src/bridge/page_menu.h"
 
 namespace dazo_desktop::bridge {
 
