@@ -18,6 +18,7 @@
 #include "assets_test_boot.h"
 #include "platform/assets/asset_table.h"
 #include "platform/glib/gobject_ptr.h"
+#include "tests/support/private_display.h"
 
 namespace {
 
@@ -26,42 +27,8 @@ using platform::GRef;
 constexpr const char* kScheme = "boot-test";
 
 // A private X server for the web view, so the test needs no display of its own.
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(
+    new dazo_test::PrivateDisplay([] { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }));
 
 bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
   auto deadline = std::chrono::steady_clock::now() + limit;

@@ -20,55 +20,23 @@
 #include <vector>
 
 #include "platform/runtime/main_thread.h"
+#include "tests/support/private_display.h"
 
 namespace {
 
 using platform::services::dialog::FilePath;
 using platform::services::dialog::FolderDialog;
 
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    // No desktop services: local files only, no settings daemon, no bus.
-    setenv("GIO_USE_VFS", "local", 1);
-    setenv("GIO_USE_VOLUME_MONITOR", "unix", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    platform::runtime::mark_main_thread();
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new dazo_test::PrivateDisplay([] {
+  setenv("GDK_BACKEND", "x11", 1);
+  // No desktop services: local files only, no settings daemon, no bus.
+  setenv("GIO_USE_VFS", "local", 1);
+  setenv("GIO_USE_VOLUME_MONITOR", "unix", 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  platform::runtime::mark_main_thread();
+}));
 
 // Runs the main loop until the condition holds; false after a generous limit.
 bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {

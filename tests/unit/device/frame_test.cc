@@ -20,6 +20,7 @@
 #include "device/plugin/media_commands.h"
 #include "platform/acl/authority.h"
 #include "platform/app/app.h"
+#include "tests/support/private_display.h"
 #include "tests/unit/audio/alsa_test_env.h"
 #include "tests/unit/device/frame_collector.h"
 
@@ -31,41 +32,7 @@ using platform::ipc::Invoke;
 using platform::ipc::Payload;
 using platform::webview::PageLoadEvent;
 
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new dazo_test::PrivateDisplay());
 
 // The state registered before the plugin's set-up, and the one the plugin carried.
 struct TestApp {
