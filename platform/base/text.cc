@@ -1,6 +1,7 @@
 #include "platform/base/text.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace platform {
 namespace {
@@ -63,6 +64,22 @@ bool is_valid_utf8(std::string_view text) {
     i += len;
   }
   return true;
+}
+
+std::string quote_for_diagnostic(std::string_view text, std::size_t max_shown) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size() && i < max_shown; ++i) {
+    auto u = static_cast<unsigned char>(text[i]);
+    if (u >= 0x20 && u < 0x7f && u != '"' && u != '\\') {
+      out += text[i];
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+    }
+  }
+  if (text.size() > max_shown) out += "...";
+  return out + "\"";
 }
 
 std::string lossy_utf8(std::string_view bytes) {

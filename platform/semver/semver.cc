@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/base/text.h"
+
 namespace platform::semver {
 namespace {
 
@@ -27,24 +29,7 @@ std::string show_char(char c) {
   return buf;
 }
 
-// The text as it may appear in a one-line diagnostic: quoted, control and
-// non-ASCII bytes escaped, and cut short when long.
-std::string quoted(std::string_view text) {
-  constexpr std::size_t kMaxShown = 64;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-    auto u = static_cast<unsigned char>(text[i]);
-    if (u >= 0x20 && u < 0x7f && u != '"' && u != '\\') {
-      out += text[i];
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", u);
-      out += buf;
-    }
-  }
-  if (text.size() > kMaxShown) out += "...";
-  return out + "\"";
-}
+std::string quoted(std::string_view text) { return quote_for_diagnostic(text, 64); }
 
 class Parser {
  public:
