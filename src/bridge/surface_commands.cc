@@ -20,11 +20,8 @@ namespace {
 using platform::app::App;
 using platform::ipc::Args;
 using platform::ipc::Invoke;
-using platform::webview::Rgba;
 using platform::webview::Theme;
 
-constexpr Rgba kDarkBackground{0x13, 0x14, 0x16, 0xFF};
-constexpr Rgba kLightBackground{0xFF, 0xFF, 0xFF, 0xFF};
 
 platform::Result<MenuSpec*> menu_spec_arg(App& app, const std::string& command) {
   if (auto* spec = app.try_state<MenuSpec>()) return spec;
@@ -93,7 +90,7 @@ void desktop_set_theme(App& app, Invoke& call) {
     state::save_prefs(d.prefs_path, d.prefs);
   }
   for (auto& window : app.windows().all()) {
-    (void)window->set_background(dark ? kDarkBackground : kLightBackground);
+    (void)window->set_background(dark ? window::kDarkBackground : window::kLightBackground);
     (void)window->set_theme(dark ? Theme::Dark : Theme::Light);
   }
   call.resolve(nlohmann::json());

@@ -10,13 +10,10 @@
 
 namespace dazo_desktop::window {
 
-using platform::webview::Rgba;
 using platform::webview::Theme;
 
 namespace {
 
-constexpr Rgba kDarkBackground{0x13, 0x14, 0x16, 0xFF};
-constexpr Rgba kLightBackground{0xFF, 0xFF, 0xFF, 0xFF};
 
 constexpr const char* kInjectedTemplate = R"JS((function () {
   var info = @INFO@;

@@ -15,6 +15,10 @@ inline constexpr const char* kUserAgent =
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15"
     " DazoNativeShell/2 DazoDesktop/0.9.0";
 
+// The paper colour of the stored theme, on windows and web views alike.
+inline constexpr platform::webview::Rgba kDarkBackground{0x13, 0x14, 0x16, 0xFF};
+inline constexpr platform::webview::Rgba kLightBackground{0xFF, 0xFF, 0xFF, 0xFF};
+
 std::string window_title(channel::ReleaseChannel channel);
 // The script injected into the main frame of every page of the shell's windows.
 std::string injected_script(channel::ReleaseChannel channel);
