@@ -1,12 +1,12 @@
 // The pending update and the update action on a real application (under its
 // own Xvfb), the real updater, a local https feed and the real minisign tool.
+#include "tests/support/private_display.h"
 #include "src/updates/update_action.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +36,7 @@ using platform::updater::base64_encode;
 class World : public ::testing::Environment {
  public:
   void SetUp() override {
-    start_xvfb();
+    display.SetUp();
     dir = new TempDir;
     cert = make_certificate(dir->path(), "feed");
     keys = make_minisign_keys(dir->path(), "ours");
@@ -66,10 +66,7 @@ class World : public ::testing::Environment {
   void TearDown() override {
     delete server;
     delete dir;
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
+    display.TearDown();
   }
 
   static inline TempDir* dir;
@@ -80,29 +77,7 @@ class World : public ::testing::Environment {
   static inline platform::app::App* app;
 
  private:
-  void start_xvfb() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb = fork();
-    ASSERT_GE(xvfb, 0);
-    if (xvfb == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-  }
-  pid_t xvfb = -1;
+  dazo_test::PrivateDisplay display;
 };
 
 const auto* const kWorld = ::testing::AddGlobalTestEnvironment(new World);
