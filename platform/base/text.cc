@@ -2,68 +2,153 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 namespace {
 
-bool is_white_space(uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Decodes one UTF-8 sequence at text[i]; length 0 when invalid.
-uint32_t decode(std::string_view text, size_t i, size_t& length) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  length = 0;
-  unsigned char c = b(0);
-  if (c < 0x80) {
-    length = 1;
-    return c;
-  }
-  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-  if (n == 0 || i + n > text.size()) return 0;
-  uint32_t cp = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  length = n;
-  return cp;
-}
+bool in_range(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
 
 }  // namespace
 
-std::string_view trim_unicode_whitespace(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t len = 0;
-    uint32_t cp = decode(text, start, len);
-    if (len == 0 || !is_white_space(cp)) break;
-    start += len;
+Utf8Step decode_utf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1, true};
+
+  // The second byte's range is what rules out overlong forms, surrogates and
+  // code points past U+10FFFF; the later ones are plain continuation bytes.
+  std::size_t continuation = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  char32_t code_point = 0;
+  if (in_range(lead, 0xC2, 0xDF)) {
+    continuation = 1, code_point = lead & 0x1F;
+  } else if (in_range(lead, 0xE0, 0xEF)) {
+    continuation = 2, code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (in_range(lead, 0xF0, 0xF4)) {
+    continuation = 3, code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {U'\uFFFD', 1, false};
   }
-  size_t end = text.size();
-  while (end > start) {
-    // Step back to the start of the last sequence.
-    size_t begin = end - 1;
-    while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80 && end - begin < 4) --begin;
-    size_t len = 0;
-    uint32_t cp = decode(text, begin, len);
-    if (len == 0 || begin + len != end || !is_white_space(cp)) break;
-    end = begin;
+  for (std::size_t k = 1; k <= continuation; ++k) {
+    if (at + k >= text.size()) return {U'\uFFFD', k, false};
+    const unsigned char b = byte(k);
+    if (!in_range(b, k == 1 ? low : 0x80, k == 1 ? high : 0xBF)) return {U'\uFFFD', k, false};
+    code_point = (code_point << 6) | (b & 0x3F);
   }
-  return text.substr(start, end - start);
+  return {code_point, continuation + 1, true};
 }
 
 bool is_valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    size_t len = 0;
-    decode(text, i, len);
-    if (len == 0) return false;
-    i += len;
+  std::size_t i = 0;
+  // Most text is ASCII: skip it eight bytes at a time.
+  for (uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (i < text.size()) {
+    const Utf8Step step = decode_utf8(text, i);
+    if (!step.valid) return false;
+    i += step.length;
   }
   return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Step step = decode_utf8(bytes, i);
+    if (step.valid) {
+      out.append(bytes.substr(i, step.length));
+    } else {
+      append_utf8(out, U'\uFFFD');
+    }
+    i += step.length;
+  }
+  return out;
+}
+
+std::u32string utf8_to_code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8(text, i);
+    out += step.code_point;
+    i += step.length;
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string code_points_to_utf8(std::u32string_view code_points) {
+  std::string out;
+  out.reserve(code_points.size());
+  for (char32_t c : code_points) append_utf8(out, c);
+  return out;
+}
+
+bool is_unicode_whitespace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim_unicode_whitespace(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const Utf8Step step = decode_utf8(text, begin);
+    if (!step.valid || !is_unicode_whitespace(step.code_point)) break;
+    begin += step.length;
+  }
+  // Decoding forwards, so the end is found on the same sequence boundaries as
+  // the start; stepping back from the end can land inside an ill-formed run.
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < text.size();) {
+    const Utf8Step step = decode_utf8(text, i);
+    i += step.length;
+    if (!step.valid || !is_unicode_whitespace(step.code_point)) end = i;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8(text, i);
+    const bool space = step.valid && is_unicode_whitespace(step.code_point);
+    if (space && start != std::string_view::npos) {
+      pieces.push_back(text.substr(start, i - start));
+      start = std::string_view::npos;
+    } else if (!space && start == std::string_view::npos) {
+      start = i;
+    }
+    i += step.length;
+  }
+  if (start != std::string_view::npos) pieces.push_back(text.substr(start));
+  return pieces;
 }
 
 std::string quote_for_diagnostic(std::string_view text, std::size_t max_shown) {
@@ -80,23 +165,6 @@ std::string quote_for_diagnostic(std::string_view text, std::size_t max_shown) {
   }
   if (text.size() > max_shown) out += "...";
   return out + "\"";
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    size_t len = 0;
-    decode(bytes, i, len);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
 }
 
 }  // namespace platform

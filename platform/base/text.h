@@ -3,22 +3,48 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
-// Removes Unicode white space (as Unicode's White_Space property lists it) from
-// both ends of UTF-8 text. Invalid UTF-8 is left as it is.
+// One step of UTF-8 decoding. A well-formed sequence gives its code point; an
+// ill-formed one gives U+FFFD and the length of its maximal subpart (the
+// longest start of a well-formed sequence, at least one byte), so every
+// caller replaces exactly as the Unicode standard recommends.
+struct Utf8Step {
+  char32_t code_point;
+  std::size_t length;
+  bool valid;
+};
+Utf8Step decode_utf8(std::string_view text, std::size_t at);
+
+// Whether the text is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing past U+10FFFF, no C0, C1 or F5..FF lead byte.
+bool is_valid_utf8(std::string_view text);
+
+// The text with each ill-formed subpart replaced by one U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+// The code points of the text, each ill-formed subpart read as U+FFFD.
+std::u32string utf8_to_code_points(std::string_view text);
+
+void append_utf8(std::string& out, char32_t code_point);
+std::string code_points_to_utf8(std::u32string_view code_points);
+
+// Unicode's White_Space property.
+bool is_unicode_whitespace(char32_t code_point);
+
+// Removes Unicode white space from both ends of UTF-8 text. Bytes that are not
+// UTF-8 are never taken for white space.
 std::string_view trim_unicode_whitespace(std::string_view text);
 
-// Whether the text is valid UTF-8.
-bool is_valid_utf8(std::string_view text);
+// The pieces of the text between runs of Unicode white space; white space at
+// either end gives no empty piece.
+std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
 
 // Outside text as it may appear in a one-line diagnostic: in double quotes,
 // control, non-ASCII, quote and backslash bytes escaped as \xNN, cut after
 // max_shown bytes with "..." appended.
 std::string quote_for_diagnostic(std::string_view text, std::size_t max_shown);
-
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace platform

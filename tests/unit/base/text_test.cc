@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
 
 TEST(Text, TrimsUnicodeWhiteSpaceAtBothEnds) {
   struct Row {
@@ -10,11 +15,13 @@ TEST(Text, TrimsUnicodeWhiteSpaceAtBothEnds) {
     const char* out;
   } rows[] = {
       {"  /inbox \t", "/inbox"},
-      {"\xC2\xA0x\xE3\x80\x80", "x"},       // no-break space, ideographic space
+      {"\xC2\xA0x\xE3\x80\x80", "x"},            // no-break space, ideographic space
       {"\xE2\x80\xA8 a b \xE2\x80\xA9", "a b"},  // line and paragraph separators
       {" \n\r ", ""},
-      {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},  // zero-width space is not white space
-      {"\xFF x \xFF", "\xFF x \xFF"},           // invalid bytes stop the trim
+      {"\u200Bx", "\u200Bx"},                      // zero-width space is not white space
+      {"\xFF x \xFF", "\xFF x \xFF"},              // invalid bytes stop the trim
+      {"x\xE2\x80", "x\xE2\x80"},                  // a cut sequence is not white space
+      {"x\xE2\x80\x80\x80", "x\xE2\x80\x80\x80"},  // nor is U+2000 followed by a stray byte
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.in);
@@ -22,11 +29,80 @@ TEST(Text, TrimsUnicodeWhiteSpaceAtBothEnds) {
   }
 }
 
-TEST(Text, ValidatesAndRepairsUtf8) {
-  EXPECT_TRUE(platform::is_valid_utf8("gr\xC3\xBC\xC3\x9F"));
-  EXPECT_FALSE(platform::is_valid_utf8("\xC0\xAF"));      // overlong
-  EXPECT_FALSE(platform::is_valid_utf8("\xED\xA0\x80"));  // surrogate
-  EXPECT_EQ(platform::lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+TEST(Text, SplitsOnRunsOfUnicodeWhiteSpace) {
+  using Pieces = std::vector<std::string_view>;
+  EXPECT_EQ(platform::split_unicode_whitespace(" a\t\u00A0 b\u2003c "), (Pieces{"a", "b", "c"}));
+  EXPECT_EQ(platform::split_unicode_whitespace("\xFF \xFF"), (Pieces{"\xFF", "\xFF"}));
+  EXPECT_EQ(platform::split_unicode_whitespace(" \n "), Pieces{});
+}
+
+TEST(Text, ValidatesUtf8) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool valid;
+  } rows[] = {
+      {"empty", "", true},
+      {"two, three and four bytes", "gr\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+      {"edges of the planes", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF\xEE\x80\x80", true},
+      {"NUL is a character", std::string("a\0b", 3), true},
+      {"overlong two bytes (C0)", "\xC0\xAF", false},
+      {"overlong two bytes (C1)", "\xC1\xBF", false},
+      {"overlong three bytes", "\xE0\x80\xAF", false},
+      {"overlong four bytes", "\xF0\x80\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"lead F5", "\xF5\x80\x80\x80", false},
+      {"lead F8 as three bytes", "\xF8\x88\x80", false},
+      {"lead FF as three bytes", "\xFF\xBF\xBF", false},
+      {"lone continuation", "\x80", false},
+      {"cut at the end", "ab\xE2\x82", false},
+      {"bad byte after a long ASCII run", std::string(21, 'a') + "\xC3", false},
+      {"bad byte in the first eight",
+       "abc\xFF"
+       "defghijklmnop",
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(platform::is_valid_utf8(row.bytes), row.valid);
+  }
+}
+
+// Each maximal subpart of an ill-formed sequence becomes one U+FFFD, as the
+// Unicode standard recommends (its table 3-8 is the first row).
+TEST(Text, LossyDecodingReplacesEachMaximalSubpart) {
+  const std::string f = kFffd;
+  struct Row {
+    std::string bytes;
+    std::string text;
+  } rows[] = {
+      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "a" + f + f + f + "b" + f + "c" + f + f + "d"},
+      {"\x61\xE2\x82\x62", "a" + f + "b"},
+      {"plain \xC3\xA9", "plain \xC3\xA9"},
+      {"cut \xE2\x82", "cut " + f},
+      {"a\xC3(b", "a" + f + "(b"},
+      {"\xF0\x80\x80", f + f + f},          // overlong: each byte alone
+      {"\xED\xA0\x80", f + f + f},          // surrogate
+      {"\xF4\x90\x80\x80", f + f + f + f},  // past U+10FFFF
+      {"\xF8\x88\x80", f + f + f},          // never a lead byte
+      {"\xC0\xAF", f + f},
+      {"\xF0\x9F\x98", f},  // cut four-byte sequence
+      {"a\xFF"
+       "b",
+       "a" + f + "b"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(platform::quote_for_diagnostic(row.bytes, 64));
+    EXPECT_EQ(platform::lossy_utf8(row.bytes), row.text);
+    EXPECT_EQ(platform::code_points_to_utf8(platform::utf8_to_code_points(row.bytes)), row.text);
+  }
+}
+
+TEST(Text, EncodesCodePoints) {
+  EXPECT_EQ(platform::code_points_to_utf8(U"a\u00E9\u20AC\U0001F600\U0010FFFF"),
+            "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
+  EXPECT_EQ(platform::utf8_to_code_points("a\xC3\xA9\xF0\x9F\x98\x80"), U"a\u00E9\U0001F600");
 }
 
 }  // namespace
