@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/base/text.h"
 #include "platform/services/dialog/dialog_plugin.h"
-#include "src/desktop_sync/utf8_text.h"
 
 namespace dazo_desktop::desktop_sync {
 
@@ -14,7 +14,7 @@ nlohmann::json picked_folder_reply(const std::optional<FilePath>& answer) {
   if (!answer) return nullptr;
   auto path = platform::services::dialog::to_local_path(*answer);
   if (!path) return nullptr;
-  return lossy_utf8(*path);
+  return platform::lossy_utf8(*path);
 }
 
 nlohmann::json pick_project_folder(platform::app::App& app) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "src/desktop_sync/utf8_text.h"
+#include "platform/base/text.h"
 
 namespace dazo_desktop::desktop_sync {
 
@@ -34,7 +34,7 @@ platform::Result<std::optional<std::string>> LineReader::next_line() {
       break;
     }
   }
-  if (!is_valid_utf8(line)) return platform::make_error("stream did not contain valid UTF-8");
+  if (!platform::is_valid_utf8(line)) return platform::make_error("stream did not contain valid UTF-8");
   return std::optional<std::string>(std::move(line));
 }
 

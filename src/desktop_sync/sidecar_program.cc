@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "src/desktop_sync/utf8_text.h"
+#include "platform/base/text.h"
 
 namespace dazo_desktop::desktop_sync {
 namespace {
@@ -33,7 +33,7 @@ SidecarProgram sidecar_program_for_executable(std::string_view executable) {
   }
   std::string file(executable.substr(0, slash + 1));
   file += kSidecarName;
-  SidecarProgram program{file, lossy_utf8(file)};
+  SidecarProgram program{file, platform::lossy_utf8(file)};
   return program;
 }
 

@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "platform/base/text.h"
 #include "src/desktop_sync/json_value_text.h"
-#include "src/desktop_sync/utf8_text.h"
 
 namespace dazo_desktop::desktop_sync {
 
 std::optional<SidecarReply> SidecarReply::from_line(std::string_view line) {
-  const std::string_view text = trim_unicode_white_space(line);
+  const std::string_view text = platform::trim_unicode_whitespace(line);
   if (text.empty() || text.front() != '{') return std::nullopt;
   std::optional<nlohmann::json> value = parse_json_value(text);
   if (!value || !value->is_object()) return std::nullopt;

@@ -7,5 +7,4 @@ dazo_fuzzer(sidecar_reply
     ${SIDECAR_REPLY_DIR}/json_value_text.cc
     ${SIDECAR_REPLY_DIR}/sidecar_reply.cc
     ${SIDECAR_REPLY_DIR}/sync_event_line.cc
-    ${SIDECAR_REPLY_DIR}/utf8_text.cc
   LIBS platform_base nlohmann_json::nlohmann_json)

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/base/text.h"
 #include "src/desktop_sync/sidecar_reply.h"
 #include "src/desktop_sync/sync_event_line.h"
-#include "src/desktop_sync/utf8_text.h"
 
-using dazo_desktop::desktop_sync::is_valid_utf8;
 using dazo_desktop::desktop_sync::parse_sync_event_line;
 using dazo_desktop::desktop_sync::SidecarReply;
-using dazo_desktop::desktop_sync::trim_unicode_white_space;
+using platform::is_valid_utf8;
+using platform::trim_unicode_whitespace;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(line.size());
 
     // Trimming must stay inside the line and keep valid text valid.
-    const std::string_view trimmed = trim_unicode_white_space(line);
+    const std::string_view trimmed = trim_unicode_whitespace(line);
     if (trimmed.data() < line.data() || trimmed.data() + trimmed.size() > line.data() + line.size())
       std::abort();
     const bool valid = is_valid_utf8(line);

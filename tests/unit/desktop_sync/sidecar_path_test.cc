@@ -4,11 +4,9 @@
 #include <string>
 
 #include "src/desktop_sync/sidecar_program.h"
-#include "src/desktop_sync/utf8_text.h"
 
 namespace {
 
-using dazo_desktop::desktop_sync::lossy_utf8;
 using dazo_desktop::desktop_sync::sidecar_program_for_executable;
 using dazo_desktop::desktop_sync::sync_sidecar_path;
 
@@ -38,26 +36,6 @@ TEST(SidecarPath, ForExecutablePaths) {
     const auto program = sidecar_program_for_executable(c.executable);
     EXPECT_EQ(program.file, c.file);
     EXPECT_EQ(program.display, c.display);
-  }
-}
-
-TEST(SidecarPath, LossyTextReplacesEachIllFormedSubpart) {
-  const std::string fffd = "\xEF\xBF\xBD";
-  struct Case {
-    std::string bytes;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"plain \xC3\xA9", "plain \xC3\xA9"},
-      {"cut \xE2\x82", "cut " + fffd},                  // one truncated sequence
-      {"\xF0\x80\x80", fffd + fffd + fffd},             // overlong: each byte alone
-      {"\xED\xA0\x80", fffd + fffd + fffd},             // surrogate
-      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
-      {"a\xC3(b", "a" + fffd + "(b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(lossy_utf8(c.bytes), c.text);
   }
 }
 
