@@ -9,7 +9,6 @@ dazo_fuzzer(mount
     ${storage_dir}/mount_table.cc
     ${storage_dir}/volume.cc
     ${storage_dir}/volume_listing.cc
-    ${CMAKE_SOURCE_DIR}/device/native/src/text/utf8_text.cc
     ${CMAKE_SOURCE_DIR}/device/plugin/device_error.cc
-  LIBS platform_base PkgConfig::GLIB nlohmann_json::nlohmann_json)
+  LIBS platform_base nlohmann_json::nlohmann_json)
 target_include_directories(mount_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

@@ -9,7 +9,7 @@
 #include "device/native/src/storage_backend/mount_table.h"
 #include "device/native/src/storage_backend/volume.h"
 #include "device/native/src/storage_backend/volume_listing.h"
-#include "device/native/src/text/utf8_text.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bytes.find('\\') == std::string_view::npos) check(unescaped == bytes);
 
   // The listing only ever parses UTF-8 text.
-  if (!is_valid_utf8(bytes)) return 0;
-  check(is_valid_utf8(unescaped));
+  if (!platform::is_valid_utf8(bytes)) return 0;
+  check(platform::is_valid_utf8(unescaped));
   for (std::string_view line : mount_table_lines(bytes)) {
     check(line.find('\n') == std::string_view::npos);
     std::optional<MountEntry> entry = parse_mount_line(line);

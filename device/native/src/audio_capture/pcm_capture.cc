@@ -9,8 +9,8 @@
 #include "device/native/src/audio_capture/capture_stream.h"
 #include "device/native/src/audio_capture/device_choice.h"
 #include "device/native/src/audio_capture/frame_layout.h"
-#include "device/native/src/text/utf8_text.h"
 #include "platform/audio/device.h"
+#include "platform/base/text.h"
 
 namespace dazo_device {
 
@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kParkTimeout{250};
 
 DeviceResult<audio::Device> choose_device(const PcmCaptureConfig& config) {
   const std::string_view wanted =
-      config.device ? trim_unicode_whitespace(*config.device) : std::string_view();
+      config.device ? platform::trim_unicode_whitespace(*config.device) : std::string_view();
   if (selects_default_device(config.device, wanted)) return audio::default_input_device();
 
   platform::Result<std::vector<audio::Device>> listed = audio::input_devices();

@@ -6,7 +6,7 @@
 
 #include "device/native/src/storage_backend/file_text.h"
 #include "device/native/src/storage_backend/mount_table.h"
-#include "device/native/src/text/utf8_text.h"
+#include "platform/base/text.h"
 
 namespace dazo_device {
 
@@ -38,7 +38,7 @@ std::optional<uint64_t> parse_u64(std::string_view text) {
 bool runs_through_usb(const fs::path& device_dir) {
   for (const fs::path& component : device_dir) {
     const std::string& text = component.native();
-    if (is_valid_utf8(text) && text.starts_with("usb")) return true;
+    if (platform::is_valid_utf8(text) && text.starts_with("usb")) return true;
   }
   return false;
 }
@@ -60,7 +60,7 @@ std::optional<std::string> find_label(const fs::path& by_label, const fs::path& 
     if (ec) break;
     std::optional<fs::path> target = canonical_path(it->path());
     if (!target || *target != resolved_device) continue;
-    return unescape_mount_text(utf8_lossy(it->path().filename().native()));
+    return unescape_mount_text(platform::lossy_utf8(it->path().filename().native()));
   }
   return std::nullopt;
 }
@@ -70,8 +70,8 @@ std::optional<std::string> find_label(const fs::path& by_label, const fs::path& 
 std::optional<std::string> read_sysfs_trimmed(const fs::path& path) {
   std::variant<std::string, int> content = read_whole_file(path);
   const std::string* text = std::get_if<std::string>(&content);
-  if (text == nullptr || !is_valid_utf8(*text)) return std::nullopt;
-  return std::string(trim_unicode_whitespace(*text));
+  if (text == nullptr || !platform::is_valid_utf8(*text)) return std::nullopt;
+  return std::string(platform::trim_unicode_whitespace(*text));
 }
 
 std::optional<BlockInfo> probe_block_device(std::string_view device, const StorageRoots& roots) {
@@ -80,7 +80,7 @@ std::optional<BlockInfo> probe_block_device(std::string_view device, const Stora
   std::optional<fs::path> resolved = canonical_path(roots.device_prefix + std::string(device));
   if (!resolved) return std::nullopt;
   const std::string kernel_name = resolved->filename().native();
-  if (kernel_name.empty() || !is_valid_utf8(kernel_name)) return std::nullopt;
+  if (kernel_name.empty() || !platform::is_valid_utf8(kernel_name)) return std::nullopt;
 
   std::optional<fs::path> device_dir = canonical_path(roots.block_class / kernel_name);
   if (!device_dir) return std::nullopt;

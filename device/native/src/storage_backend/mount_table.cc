@@ -1,6 +1,6 @@
 #include "device/native/src/storage_backend/mount_table.h"
 
-#include "device/native/src/text/utf8_text.h"
+#include "platform/base/text.h"
 
 namespace dazo_device {
 
@@ -47,14 +47,14 @@ std::string unescape_mount_text(std::string_view text) {
     if (!rest.empty() && rest[0] == 'x') {
       if (rest.size() >= 3) {
         if (std::optional<unsigned> v = parse_u8(rest.substr(1, 2), 16, hex_digit)) {
-          append_utf8(out, static_cast<char32_t>(*v));
+          platform::append_utf8(out, static_cast<char32_t>(*v));
           i += 4;
           continue;
         }
       }
     } else if (rest.size() >= 3) {
       if (std::optional<unsigned> v = parse_u8(rest.substr(0, 3), 8, octal_digit)) {
-        append_utf8(out, static_cast<char32_t>(*v));
+        platform::append_utf8(out, static_cast<char32_t>(*v));
         i += 4;
         continue;
       }
@@ -67,7 +67,7 @@ std::string unescape_mount_text(std::string_view text) {
 }
 
 std::optional<MountEntry> parse_mount_line(std::string_view line) {
-  std::vector<std::string_view> fields = split_unicode_whitespace(line);
+  std::vector<std::string_view> fields = platform::split_unicode_whitespace(line);
   if (fields.size() < 4) return std::nullopt;
   return MountEntry{unescape_mount_text(fields[0]), unescape_mount_text(fields[1]), std::string(fields[2]),
                     std::string(fields[3])};

@@ -6,7 +6,7 @@
 
 #include "device/native/src/storage_backend/file_text.h"
 #include "device/native/src/storage_backend/mount_table.h"
-#include "device/native/src/text/utf8_text.h"
+#include "platform/base/text.h"
 
 namespace dazo_device {
 
@@ -67,7 +67,7 @@ DeviceResult<std::vector<Volume>> list_storage_volumes(const StorageRoots& roots
   if (const int* err = std::get_if<int>(&content))
     return DeviceError::internal(std::error_code(*err, std::generic_category()).message());
   const std::string& text = std::get<std::string>(content);
-  if (!is_valid_utf8(text)) return DeviceError::internal("the mount table is not valid UTF-8");
+  if (!platform::is_valid_utf8(text)) return DeviceError::internal("the mount table is not valid UTF-8");
   return volumes_from_mount_table(text, roots);
 }
 
