@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/base/text.h"
 #include "platform/base/unique_fd.h"
 #include "platform/paths/app_dirs.h"
 
@@ -20,41 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefsFileName = "desktop.json";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char lead = byte(i);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    if (byte(i + 1) < low || byte(i + 1) > high) return false;
-    for (size_t k = 2; k < length; ++k) {
-      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 // SAX reader of the record: an object with "theme" and "last_path" (each a
 // string or null, other keys ignored, no key twice) or an array of at most two
@@ -194,7 +160,8 @@ std::optional<fs::path> prefs_file_path(std::string_view identifier) {
 Prefs parse_prefs(std::string_view text) {
   // The JSON library would skip a byte-order mark and stop at a NUL byte; the
   // file format allows neither.
-  if (text.starts_with(kUtf8Bom) || text.find('\0') != std::string_view::npos || !is_valid_utf8(text)) {
+  if (text.starts_with(kUtf8Bom) || text.find('\0') != std::string_view::npos ||
+      !platform::is_valid_utf8(text)) {
     return {};
   }
   try {
