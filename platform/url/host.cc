@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/text.h"
 #include "platform/url/idna.h"
 #include "platform/url/percent_encode.h"
 #include "platform/url/url.h"
-#include "platform/url/utf8.h"
 
 namespace platform::url::detail {
 namespace {
@@ -236,7 +236,7 @@ platform::Result<std::string> parse_host(std::string_view input, bool opaque) {
   if (input.empty()) return platform::make_error("empty host");
 
   std::string decoded = percent_decode(input);
-  if (!is_valid_utf8(decoded)) decoded = sanitize_utf8(decoded);
+  if (!platform::is_valid_utf8(decoded)) decoded = platform::lossy_utf8(decoded);
   auto ascii = domain_to_ascii(std::move(decoded));
   if (!ascii.ok()) return ascii;
   for (char c : *ascii) {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/url/punycode.h"
-#include "platform/url/utf8.h"
 
 namespace platform::url::detail {
 namespace {
@@ -103,7 +103,7 @@ std::vector<std::u32string> split_for_length(const std::u32string& label) {
 
 // One libidn2 pass over a label; *rc tells why it failed.
 platform::Result<std::u32string> map_once(const std::u32string& label, int* rc) {
-  Lookup r = idn2_label(code_points_to_utf8(label));
+  Lookup r = idn2_label(platform::code_points_to_utf8(label));
   *rc = r.rc;
   if (r.rc != IDN2_OK) return idna_error(idn2_strerror(r.rc));
   auto u = unicode_of(r.out);
@@ -225,7 +225,7 @@ platform::Result<std::string> domain_to_ascii(std::string domain) {
   // libidn2 reads NUL-terminated text; a NUL is a forbidden domain code point anyway.
   if (domain.find('\0') != std::string::npos) return idna_error("NUL in domain");
 
-  std::u32string cps = utf8_to_code_points(domain);
+  std::u32string cps = platform::utf8_to_code_points(domain);
   if (cps.size() > kMaxUnicodeDomain) return idna_error("domain too long");
   // The full stops UTS #46 maps to '.' separate labels before any mapping.
   for (char32_t& c : cps) {
@@ -259,7 +259,7 @@ platform::Result<std::string> domain_to_ascii(std::string domain) {
         mapped.assign(lowered.begin(), lowered.end());
       }
     } else {
-      if (label.size() >= 4 && starts_with_ace_prefix(code_points_to_utf8(label.substr(0, 4)))) {
+      if (label.size() >= 4 && starts_with_ace_prefix(platform::code_points_to_utf8(label.substr(0, 4)))) {
         return idna_error("Punycode label with non-ASCII code points");
       }
       auto m = map_label(label);

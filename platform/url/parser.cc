@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/text.h"
 #include "platform/url/host.h"
 #include "platform/url/percent_encode.h"
 #include "platform/url/url.h"
-#include "platform/url/utf8.h"
 
 namespace platform::url::detail {
 
@@ -116,8 +116,8 @@ std::string_view preprocess(std::string_view input, std::string& storage) {
     }
     input = storage;
   }
-  if (!is_valid_utf8(input)) {
-    storage = sanitize_utf8(input);
+  if (!platform::is_valid_utf8(input)) {
+    storage = platform::lossy_utf8(input);
     input = storage;
   }
   return input;

@@ -14,6 +14,5 @@ dazo_fuzzer(url
     ${url_dir}/percent_encode.cc
     ${url_dir}/punycode.cc
     ${url_dir}/url.cc
-    ${url_dir}/utf8.cc
   LIBS platform_base PkgConfig::IDN2 PkgConfig::FRIBIDI)
 target_include_directories(url_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
