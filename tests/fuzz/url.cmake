@@ -1,8 +1,5 @@
 # The parser is compiled into the fuzzer so that it gets the coverage
 # instrumentation; the platform_url library itself stays plain.
-if(NOT TARGET PkgConfig::FRIBIDI)
-  pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
-endif()
 set(url_dir ${CMAKE_SOURCE_DIR}/platform/url)
 dazo_fuzzer(url
   SOURCES
@@ -12,7 +9,6 @@ dazo_fuzzer(url
     ${url_dir}/idna.cc
     ${url_dir}/parser.cc
     ${url_dir}/percent_encode.cc
-    ${url_dir}/punycode.cc
     ${url_dir}/url.cc
-  LIBS platform_base PkgConfig::IDN2 PkgConfig::FRIBIDI)
+  LIBS platform_base PkgConfig::ICU)
 target_include_directories(url_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

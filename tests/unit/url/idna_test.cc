@@ -1,5 +1,7 @@
-// The domain steps done here around libidn2: its hyphen and DNS length checks
-// are off for URLs, and the bidi rule spans every label of the domain.
+// Domain to ASCII as URL hosts need it: hyphen and DNS length checks are off,
+// and the bidi rule spans every label of the domain.
+
+#include "platform/url/idna.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ struct HostCase {
   std::string host;  // empty: the parse must fail
 };
 
-TEST(UrlIdna, HostsAroundLibidn2Checks) {
+TEST(UrlIdna, HyphensLengthsAndBidiAcrossLabels) {
   const std::string long_label = "\u00fc" + std::string(70, 'x');
   const HostCase cases[] = {
       // Hyphens anywhere in a label that also holds non-ASCII code points.
@@ -63,10 +65,14 @@ TEST(UrlIdna, RefusesUnicodeDomainsFarPastDnsLength) {
 
 TEST(UrlIdna, InvalidUtf8InInputBecomesReplacementCharacter) {
   // In a path it is encoded as U+FFFD; in a host U+FFFD is refused.
-  auto path = url::parse("https://x/a\xff" "b");
+  auto path = url::parse(
+      "https://x/a\xff"
+      "b");
   ASSERT_TRUE(path.ok()) << path.message();
   EXPECT_EQ(path->path(), "/a%EF%BF%BDb");
-  EXPECT_FALSE(url::parse("https://a\xff" "b/").ok());
+  EXPECT_FALSE(url::parse("https://a\xff"
+                          "b/")
+                   .ok());
   EXPECT_FALSE(url::parse("https://a%ff/").ok());
 }
 

@@ -46,27 +46,18 @@ std::map<std::string, std::string> getters(const url::Url& u) {
   };
 }
 
-// Inputs whose expected domain needs IDNA data that libidn2 2.3 does not have.
-// libidn2 applies IDNA2008's code point validity on top of the UTS #46
-// mapping, so symbols that UTS #46 accepts are refused, and its mapping table
-// is older than the one these cases were written against.
-const std::string kIdna2008Symbol = "symbol valid in UTS #46, DISALLOWED by IDNA2008 in libidn2";
-const std::string kOldMapping = "UTS #46 mapping newer than libidn2's table";
+// Inputs whose expected domain needs the UTS #46 mapping table of Unicode
+// 15.1; ICU 72, which the web engine also resolves hosts with, carries the
+// Unicode 15.0 table. Each comes back once ICU's data is 15.1 or newer.
+const std::string kNewerMapping = "UTS #46 mapping newer than ICU 72's Unicode 15.0 table";
 const std::map<std::string, std::string> kIdnaDataGaps = {
-    {"ftp://%e2%98%83", kIdna2008Symbol + " (U+2603)"},
-    {"https://%e2%98%83", kIdna2008Symbol + " (U+2603)"},
-    {"a\u2020--", kIdna2008Symbol + " (U+2020)"},
-    {"-\u2020", kIdna2008Symbol + " (U+2020)"},
-    {"x01234567890123456789012345678901234567890123456789012345678901\u2020", kIdna2008Symbol + " (U+2020)"},
-    {"www.lookout\u2027net", kIdna2008Symbol + " (U+2027)"},
-    {"\u2665.net", kIdna2008Symbol + " (U+2665)"},
-    {"look\u180Eout.net", kOldMapping + ": U+180E is ignored, libidn2 refuses it"},
-    {"look\u206Bout.net", kOldMapping + ": U+206B is ignored, libidn2 refuses it"},
-    {"\u04C0.com", kOldMapping + ": U+04C0 maps to U+04CF, libidn2 refuses it"},
-    {"\u2183.com", kOldMapping + ": U+2183 maps to U+2184, libidn2 refuses it"},
-    {"\U0002F868.com", kOldMapping + ": U+2F868 maps to U+36FC, libidn2 refuses it"},
-    {"\u1E9E.com", kOldMapping + ": U+1E9E maps to U+00DF, libidn2 gives \"ss\""},
-    {"\u1E9E.foo.com", kOldMapping + ": U+1E9E maps to U+00DF, libidn2 gives \"ss\""},
+    {"look\u180Eout.net", kNewerMapping + ": U+180E is ignored, ICU 72 refuses it"},
+    {"look\u206Bout.net", kNewerMapping + ": U+206B is ignored, ICU 72 refuses it"},
+    {"\u04C0.com", kNewerMapping + ": U+04C0 maps to U+04CF, ICU 72 refuses it"},
+    {"\u2183.com", kNewerMapping + ": U+2183 maps to U+2184, ICU 72 refuses it"},
+    {"\U0002F868.com", kNewerMapping + ": U+2F868 maps to U+36FC, ICU 72 refuses it"},
+    {"\u1E9E.com", kNewerMapping + ": U+1E9E maps to U+00DF, ICU 72 gives \"ss\""},
+    {"\u1E9E.foo.com", kNewerMapping + ": U+1E9E maps to U+00DF, ICU 72 gives \"ss\""},
 };
 
 // One row; a failed assertion ends only this row.
