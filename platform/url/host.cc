@@ -12,22 +12,20 @@
 namespace platform::url::detail {
 namespace {
 
+// https://url.spec.whatwg.org/#forbidden-host-code-point
 bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
-  }
+  static constexpr std::string_view kForbidden("\0\t\n\r #/:<>?@[\\]^|", 17);
+  return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// https://url.spec.whatwg.org/#forbidden-domain-code-point
 bool is_forbidden_domain_code_point(unsigned char c) {
   return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// https://url.spec.whatwg.org/#ipv4-number-parser
 // An IPv4 number part: decimal, octal with a leading 0, or hex with 0x. Values
 // past 2^32 saturate, which every caller rejects anyway.
 std::optional<uint64_t> parse_ipv4_number(std::string_view s) {
@@ -49,6 +47,7 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view s) {
   return value;
 }
 
+// https://url.spec.whatwg.org/#ends-in-a-number-checker
 bool ends_in_number(std::string_view s) {
   if (!s.empty() && s.back() == '.') {
     if (s.size() == 1) return false;
@@ -63,6 +62,7 @@ bool ends_in_number(std::string_view s) {
   return parse_ipv4_number(last).has_value();
 }
 
+// https://url.spec.whatwg.org/#concept-ipv4-parser, serialized.
 platform::Result<std::string> parse_ipv4(std::string_view s) {
   const auto invalid = [] { return platform::make_error("invalid IPv4 address"); };
   if (!s.empty() && s.back() == '.') s.remove_suffix(1);
@@ -71,7 +71,8 @@ platform::Result<std::string> parse_ipv4(std::string_view s) {
   size_t start = 0;
   while (true) {
     size_t dot = s.find('.', start);
-    std::string_view part = s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view part =
+        s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (count == 4) return invalid();
     auto n = parse_ipv4_number(part);
     if (!n) return invalid();
@@ -93,6 +94,7 @@ platform::Result<std::string> parse_ipv4(std::string_view s) {
   return out;
 }
 
+// https://url.spec.whatwg.org/#concept-ipv6-parser, serialized in brackets.
 platform::Result<std::string> parse_ipv6(std::string_view in) {
   const auto invalid = [] { return platform::make_error("invalid IPv6 address"); };
   std::array<uint16_t, 8> address{};
@@ -173,7 +175,8 @@ platform::Result<std::string> parse_ipv6(std::string_view in) {
     return invalid();
   }
 
-  // Serialize: the first longest run of two or more zero pieces becomes "::".
+  // https://url.spec.whatwg.org/#concept-ipv6-serializer: the first longest
+  // run of two or more zero pieces becomes "::".
   int best = -1, best_len = 1;
   for (int i = 0; i < 8;) {
     if (address[i] != 0) {
@@ -214,6 +217,7 @@ platform::Result<std::string> parse_ipv6(std::string_view in) {
   return out;
 }
 
+// https://url.spec.whatwg.org/#concept-opaque-host-parser
 platform::Result<std::string> parse_opaque_host(std::string_view input) {
   for (char c : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) {
@@ -227,6 +231,7 @@ platform::Result<std::string> parse_opaque_host(std::string_view input) {
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#concept-host-parser
 platform::Result<std::string> parse_host(std::string_view input, bool opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) return platform::make_error("invalid IPv6 address");
