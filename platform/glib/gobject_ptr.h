@@ -105,38 +105,4 @@ struct GBytesDeleter {
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
-struct GVariantDeleter {
-  void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
-
-// A signal connection that is disconnected when this goes away.
-class SignalConnection {
- public:
-  SignalConnection() = default;
-  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
-  SignalConnection(const SignalConnection&) = delete;
-  SignalConnection& operator=(const SignalConnection&) = delete;
-  SignalConnection(SignalConnection&& o) noexcept
-      : instance_(std::exchange(o.instance_, nullptr)), id_(std::exchange(o.id_, 0)) {}
-  SignalConnection& operator=(SignalConnection&& o) noexcept {
-    if (this != &o) {
-      disconnect();
-      instance_ = std::exchange(o.instance_, nullptr);
-      id_ = std::exchange(o.id_, 0);
-    }
-    return *this;
-  }
-  ~SignalConnection() { disconnect(); }
-  void disconnect() {
-    if (instance_ && id_ && g_signal_handler_is_connected(instance_, id_)) g_signal_handler_disconnect(instance_, id_);
-    instance_ = nullptr;
-    id_ = 0;
-  }
-
- private:
-  gpointer instance_ = nullptr;
-  gulong id_ = 0;
-};
-
 }  // namespace platform
