@@ -46,10 +46,6 @@ std::optional<std::string> Url::fragment() const {
   return href_.substr(fragment_begin_);
 }
 
-std::string_view Url::href_without_fragment() const {
-  return std::string_view(href_).substr(0, has_fragment_ ? fragment_begin_ - 1 : href_.size());
-}
-
 uint16_t Url::port_or_default() const {
   if (port_) return *port_;
   return default_port(scheme()).value_or(0);

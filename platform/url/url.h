@@ -42,9 +42,6 @@ class Url {
   bool has_opaque_path() const { return opaque_path_; }
   Origin origin() const;
 
-  // The serialization without its fragment, as used to compare documents.
-  std::string_view href_without_fragment() const;
-
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
  private:
