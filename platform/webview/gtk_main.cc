@@ -13,8 +13,4 @@ bool init_toolkit() {
 
 void run_main_loop() { gtk_main(); }
 
-void quit_main_loop() {
-  if (gtk_main_level() > 0) gtk_main_quit();
-}
-
 }  // namespace platform::webview

@@ -6,6 +6,5 @@ namespace platform::webview {
 // Returns false when no display can be opened.
 bool init_toolkit();
 void run_main_loop();
-void quit_main_loop();
 
 }  // namespace platform::webview
