@@ -30,10 +30,6 @@ Status App::emit(const std::string& event, const nlohmann::json& payload) {
   return events_.emit(event, payload, std::nullopt, true);
 }
 
-Status App::emit_to(const std::string& window_label, const std::string& event, const nlohmann::json& payload) {
-  return events_.emit(event, payload, window_label, true);
-}
-
 uint64_t App::listen(const std::string& event, ipc::EventHub::NativeListener listener) {
   return events_.listen_native(event, std::move(listener));
 }

@@ -63,7 +63,6 @@ class App {
 
   // Broadcasts to every listening page and to native listeners.
   Status emit(const std::string& event, const nlohmann::json& payload);
-  Status emit_to(const std::string& window_label, const std::string& event, const nlohmann::json& payload);
   uint64_t listen(const std::string& event, ipc::EventHub::NativeListener listener);
 
   // Menu events reach the listeners in the order they were added.
