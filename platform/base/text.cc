@@ -73,17 +73,6 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-std::u32string utf8_to_code_points(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Step step = decode_utf8(text, i);
-    out += step.code_point;
-    i += step.length;
-  }
-  return out;
-}
-
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -100,13 +89,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-std::string code_points_to_utf8(std::u32string_view code_points) {
-  std::string out;
-  out.reserve(code_points.size());
-  for (char32_t c : code_points) append_utf8(out, c);
-  return out;
 }
 
 bool is_unicode_whitespace(char32_t c) {

@@ -25,11 +25,7 @@ bool is_valid_utf8(std::string_view text);
 // The text with each ill-formed subpart replaced by one U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
-// The code points of the text, each ill-formed subpart read as U+FFFD.
-std::u32string utf8_to_code_points(std::string_view text);
-
 void append_utf8(std::string& out, char32_t code_point);
-std::string code_points_to_utf8(std::u32string_view code_points);
 
 // Unicode's White_Space property.
 bool is_unicode_whitespace(char32_t code_point);

@@ -95,14 +95,32 @@ TEST(Text, LossyDecodingReplacesEachMaximalSubpart) {
   for (const auto& row : rows) {
     SCOPED_TRACE(platform::quote_for_diagnostic(row.bytes, 64));
     EXPECT_EQ(platform::lossy_utf8(row.bytes), row.text);
-    EXPECT_EQ(platform::code_points_to_utf8(platform::utf8_to_code_points(row.bytes)), row.text);
   }
 }
 
-TEST(Text, EncodesCodePoints) {
-  EXPECT_EQ(platform::code_points_to_utf8(U"a\u00E9\u20AC\U0001F600\U0010FFFF"),
-            "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
-  EXPECT_EQ(platform::utf8_to_code_points("a\xC3\xA9\xF0\x9F\x98\x80"), U"a\u00E9\U0001F600");
+TEST(Text, EncodesCodePointsAtEachLengthBoundary) {
+  struct Row {
+    char32_t code_point;
+    std::string bytes;
+  } rows[] = {
+      {U'\x7F', "\x7F"},
+      {U'\x80', "\xC2\x80"},
+      {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"},
+      {U'\uFFFF', "\xEF\xBF\xBF"},
+      {U'\U00010000', "\xF0\x90\x80\x80"},
+      {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<uint32_t>(row.code_point));
+    std::string out = "a";
+    platform::append_utf8(out, row.code_point);
+    EXPECT_EQ(out, "a" + row.bytes);
+    const platform::Utf8Step step = platform::decode_utf8(out, 1);
+    EXPECT_TRUE(step.valid);
+    EXPECT_EQ(step.code_point, row.code_point);
+    EXPECT_EQ(step.length, row.bytes.size());
+  }
 }
 
 }  // namespace
