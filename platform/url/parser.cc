@@ -210,6 +210,16 @@ class UrlParser {
     state_ = state;
     --pointer_;
   }
+  // "//" at the pointer is taken and the authority follows; otherwise c is
+  // read again in the state given.
+  void take_two_slashes_or_reconsume_in(int c, State otherwise) {
+    if (c == '/' && at(pointer_ + 1) == '/') {
+      state_ = State::kSpecialAuthorityIgnoreSlashes;
+      ++pointer_;
+    } else {
+      reconsume_in(otherwise);
+    }
+  }
   void start_query() {
     query_.emplace();
     state_ = State::kQuery;
@@ -229,6 +239,7 @@ class UrlParser {
     host_ = base_->host();
     port_ = base_->port();
   }
+  bool takes_base_path_and_query(int c);
   void take_credentials();
   platform::Status take_host();
   void shorten_path();
@@ -376,12 +387,7 @@ platform::Status UrlParser::no_scheme_state(int c) {
 
 // https://url.spec.whatwg.org/#special-relative-or-authority-state
 platform::Status UrlParser::special_relative_or_authority_state(int c) {
-  if (c == '/' && at(pointer_ + 1) == '/') {
-    state_ = State::kSpecialAuthorityIgnoreSlashes;
-    ++pointer_;
-  } else {
-    reconsume_in(State::kRelative);
-  }
+  take_two_slashes_or_reconsume_in(c, State::kRelative);
   return {};
 }
 
@@ -403,6 +409,17 @@ platform::Status UrlParser::relative_state(int c) {
     return {};
   }
   copy_base_authority();
+  if (takes_base_path_and_query(c)) {
+    shorten_path();
+    reconsume_in(State::kPath);
+  }
+  return {};
+}
+
+// The base's path and query carry over. '?' or '#' starts this URL's own
+// query or fragment; any other code point starts a path relative to the
+// base's, without the base's query, and gives true.
+bool UrlParser::takes_base_path_and_query(int c) {
   path_ = base_->path_view();
   query_ = base_->query();
   if (c == '?') {
@@ -411,10 +428,9 @@ platform::Status UrlParser::relative_state(int c) {
     start_fragment();
   } else if (c != kEof) {
     query_.reset();
-    shorten_path();
-    reconsume_in(State::kPath);
+    return true;
   }
-  return {};
+  return false;
 }
 
 // https://url.spec.whatwg.org/#relative-slash-state
@@ -432,12 +448,7 @@ platform::Status UrlParser::relative_slash_state(int c) {
 
 // https://url.spec.whatwg.org/#special-authority-slashes-state
 platform::Status UrlParser::special_authority_slashes_state(int c) {
-  if (c == '/' && at(pointer_ + 1) == '/') {
-    state_ = State::kSpecialAuthorityIgnoreSlashes;
-    ++pointer_;
-  } else {
-    reconsume_in(State::kSpecialAuthorityIgnoreSlashes);
-  }
+  take_two_slashes_or_reconsume_in(c, State::kSpecialAuthorityIgnoreSlashes);
   return {};
 }
 
@@ -539,14 +550,7 @@ platform::Status UrlParser::file_state(int c) {
     return {};
   }
   host_ = base_->host();
-  path_ = base_->path_view();
-  query_ = base_->query();
-  if (c == '?') {
-    start_query();
-  } else if (c == '#') {
-    start_fragment();
-  } else if (c != kEof) {
-    query_.reset();
+  if (takes_base_path_and_query(c)) {
     if (!starts_with_windows_drive_letter(rest_from_pointer())) {
       shorten_path();
     } else {
