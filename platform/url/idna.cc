@@ -3,8 +3,7 @@
 #include <unicode/uidna.h>
 
 #include <memory>
-
-#include "platform/base/text.h"
+#include <string_view>
 
 namespace platform::url::detail {
 namespace {
