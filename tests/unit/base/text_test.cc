@@ -58,10 +58,7 @@ TEST(Text, ValidatesUtf8) {
       {"lone continuation", "\x80", false},
       {"cut at the end", "ab\xE2\x82", false},
       {"bad byte after a long ASCII run", std::string(21, 'a') + "\xC3", false},
-      {"bad byte in the first eight",
-       "abc\xFF"
-       "defghijklmnop",
-       false},
+      {"bad byte in the first eight", "abc\377defghijklmnop", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -88,9 +85,7 @@ TEST(Text, LossyDecodingReplacesEachMaximalSubpart) {
       {"\xF8\x88\x80", f + f + f},          // never a lead byte
       {"\xC0\xAF", f + f},
       {"\xF0\x9F\x98", f},  // cut four-byte sequence
-      {"a\xFF"
-       "b",
-       "a" + f + "b"},
+      {"a\377b", "a" + f + "b"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(platform::quote_for_diagnostic(row.bytes, 64));

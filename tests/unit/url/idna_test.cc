@@ -1,8 +1,6 @@
 // Domain to ASCII as URL hosts need it: hyphen and DNS length checks are off,
 // and the bidi rule spans every label of the domain.
 
-#include "platform/url/idna.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,14 +63,10 @@ TEST(UrlIdna, RefusesUnicodeDomainsFarPastDnsLength) {
 
 TEST(UrlIdna, InvalidUtf8InInputBecomesReplacementCharacter) {
   // In a path it is encoded as U+FFFD; in a host U+FFFD is refused.
-  auto path = url::parse(
-      "https://x/a\xff"
-      "b");
+  auto path = url::parse("https://x/a\377b");
   ASSERT_TRUE(path.ok()) << path.message();
   EXPECT_EQ(path->path(), "/a%EF%BF%BDb");
-  EXPECT_FALSE(url::parse("https://a\xff"
-                          "b/")
-                   .ok());
+  EXPECT_FALSE(url::parse("https://a\377b/").ok());
   EXPECT_FALSE(url::parse("https://a%ff/").ok());
 }
 
