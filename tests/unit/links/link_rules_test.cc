@@ -223,6 +223,29 @@ TEST_F(Files, AnOpenedFileThatBecomesALinkIsNotFollowed) {
   EXPECT_FALSE(got.ok());
 }
 
+TEST_F(Files, AFileNamedThroughALinkAndDotDotIsRoutedAsTheFileExamined) {
+  // ln/.. is dir on the disk, but the bare root when ".." is taken by its letters.
+  fs::create_directories(root / "dir" / "sub");
+  write(root / "dir" / "f.txt", "the file named");
+  write(root / "f.txt", "a file beside the link");
+  fs::create_symlink(root / "dir" / "sub", root / "ln");
+  const std::string r = root.string();
+  for (const auto& [arg, cwd] :
+       {std::pair<std::string, std::optional<std::string>>{r + "/ln/../f.txt", std::nullopt},
+        {"ln/../f.txt", r},
+        {"./ln/./../f.txt", r + "/"}}) {
+    SCOPED_TRACE(arg);
+    auto link = file_link_for_argument(arg, cwd);
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(*link, url("/dir/f.txt"));
+    auto desktop = make_desktop();
+    links::route_link(*desktop, *link);
+    auto bytes = links::read_opened_file(*desktop, *link);
+    ASSERT_TRUE(bytes.ok()) << bytes.message();
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "the file named");
+  }
+}
+
 // A link routed while another thread seats the page is either taken by that
 // flush or sent at once; it never waits in the list after the flush.
 TEST_F(Files, NoFileLinkIsStrandedWhileThePageIsSeated) {
