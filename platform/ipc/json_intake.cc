@@ -37,7 +37,7 @@ class Builder {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t, const std::string&, const json::exception& error) {
     // Keep the library's reason and place, without its "[json.exception.…] " tag.
     std::string_view why = error.what();
     if (auto tag = why.find("] "); why.starts_with("[json.exception.") && tag != why.npos)
@@ -47,7 +47,10 @@ class Builder {
 
   JsonIntake finish(bool parsed) && {
     JsonIntake intake = std::move(result_);
-    if (!parsed && intake.ok()) refuse_into(intake);
+    if (!parsed && intake.ok()) {  // the parser stops only through a refusal; if not, still no value
+      intake.fault = JsonFault::syntax;
+      intake.message = "not valid JSON";
+    }
     if (intake.ok()) intake.value = std::move(root_);
     return intake;
   }
@@ -89,12 +92,6 @@ class Builder {
       result_.key = std::move(key);
     }
     return false;
-  }
-
-  // Only a refusal of this builder stops the parser; this is a safety net.
-  static void refuse_into(JsonIntake& intake) {
-    intake.fault = JsonFault::syntax;
-    intake.message = "not valid JSON";
   }
 
   json root_;
