@@ -24,7 +24,8 @@ std::optional<std::string> file_link_for_argument(std::string_view arg,
     if (!path.empty() && path.back() != '/') path += '/';
     path += arg;
   }
-  // A second launch's texts may hold NUL, which the file system would cut at.
+  // Only an absolute path is routed (the working directory may be empty or
+  // relative); a second launch's texts may hold NUL, which the system cuts at.
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
   // The system takes ".." after a symbolic link from the link's target, a
   // file address by its letters: name the file by its real directory, so the
