@@ -1,11 +1,10 @@
 #include <exception>
 #include <optional>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "platform/app/app.h"
 #include "platform/app/schemes.h"
+#include "platform/ipc/json_intake.h"
 #include "platform/url/url.h"
 
 namespace platform::app {
@@ -27,25 +26,6 @@ std::optional<url::Url> caller_page(const webview::IpcRequest& request, bool& lo
     return std::nullopt;
   local = page->scheme() == kAssetScheme && page->host() == std::string(kAssetHost);
   return std::move(page).value();
-}
-
-// Parses a body, noting the first key that an object holds twice: such input is
-// ambiguous, and the JSON library would silently keep the last value.
-nlohmann::json parse_arguments(const ipc::Bytes& body, std::optional<std::string>& duplicate) {
-  std::vector<std::set<std::string>> open_objects;
-  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) {
-      open_objects.emplace_back();
-    } else if (event == E::object_end) {
-      if (!open_objects.empty()) open_objects.pop_back();
-    } else if (event == E::key && !open_objects.empty() && parsed.is_string()) {
-      if (!open_objects.back().insert(parsed.get<std::string>()).second && !duplicate)
-        duplicate = parsed.get<std::string>();
-    }
-    return true;
-  };
-  return nlohmann::json::parse(body.begin(), body.end(), watch, false);
 }
 
 }  // namespace
@@ -84,11 +64,12 @@ void App::handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder
   if (request.content_type.rfind("application/octet-stream", 0) == 0) {
     payload = ipc::Payload(std::move(request.body));
   } else if (!request.body.empty()) {
-    std::optional<std::string> duplicate;
-    auto parsed = parse_arguments(request.body, duplicate);
-    if (parsed.is_discarded()) return reject("the arguments of " + command + " are not valid JSON");
-    if (duplicate) return reject("invalid args for command `" + command + "`: duplicate field `" + *duplicate + "`");
-    payload = ipc::Payload(std::move(parsed));
+    auto parsed = ipc::take_json(
+        std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
+    if (parsed.fault == ipc::JsonFault::syntax)
+      return reject("the arguments of " + command + " are not valid JSON");
+    if (!parsed.ok()) return reject("invalid args for command `" + command + "`: " + parsed.message);
+    payload = ipc::Payload(std::move(parsed.value));
   }
 
   try {

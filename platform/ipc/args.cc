@@ -10,7 +10,8 @@ Args::Args(std::string command, const Payload& payload, std::shared_ptr<Page> pa
     : command_(std::move(command)), payload_(payload), page_(std::move(page)) {}
 
 Error Args::invalid(std::string_view key, std::string_view reason) const {
-  return make_error("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(reason));
+  return make_error("invalid args `" + std::string(key) + "` for command `" + command_ +
+                    "`: " + std::string(reason));
 }
 
 Error Args::missing(std::string_view key) const {
@@ -70,7 +71,8 @@ Result<std::optional<uint32_t>> Args::optional_u32(std::string_view key) const {
   const nlohmann::json& v = **found;
   if (v.is_number_unsigned() && v.get<uint64_t>() <= std::numeric_limits<uint32_t>::max())
     return std::optional<uint32_t>(static_cast<uint32_t>(v.get<uint64_t>()));
-  if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= std::numeric_limits<uint32_t>::max())
+  if (v.is_number_integer() && v.get<int64_t>() >= 0 &&
+      v.get<int64_t>() <= std::numeric_limits<uint32_t>::max())
     return std::optional<uint32_t>(static_cast<uint32_t>(v.get<int64_t>()));
   return invalid(key, "invalid value: expected an unsigned 32-bit integer");
 }
@@ -86,11 +88,11 @@ Result<Channel> Args::channel(std::string_view key) const {
   return Channel(page_, *id);
 }
 
-Result<nlohmann::json> Args::value(std::string_view key) const {
+Result<std::reference_wrapper<const nlohmann::json>> Args::value(std::string_view key) const {
   auto found = lookup(key);
   if (!found) return std::move(found).error();
   if (!*found) return missing(key);
-  return **found;
+  return std::cref(**found);
 }
 
 Result<std::optional<nlohmann::json>> Args::optional_value(std::string_view key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,8 +27,9 @@ class Args {
   Result<int64_t> i64(std::string_view key) const;
   Result<std::optional<uint32_t>> optional_u32(std::string_view key) const;
   Result<Channel> channel(std::string_view key) const;
-  // Any JSON value that must be present and not null.
-  Result<nlohmann::json> value(std::string_view key) const;
+  // Any JSON value that must be present and not null. A view into the call's
+  // payload, which outlives it: no copy of what may be a large tree.
+  Result<std::reference_wrapper<const nlohmann::json>> value(std::string_view key) const;
   Result<std::optional<nlohmann::json>> optional_value(std::string_view key) const;
 
   // The error text for a key, for body-specific readers (records, lists).

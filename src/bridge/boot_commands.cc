@@ -2,6 +2,7 @@
 
 #include "src/bridge/boot_replies.h"
 #include "src/bridge/command_table.h"
+#include "src/links/link_route.h"
 #include "src/links/link_router.h"
 #include "src/tray/tray.h"
 #include "src/window/navigation.h"
@@ -42,13 +43,8 @@ void desktop_ready(App& app, Invoke& call) {
   }
   d.ready.store(true);
   if (seated->value_or(false)) {
-    d.seated.store(true);
-    std::vector<std::string> links;
-    {
-      std::lock_guard lock(d.pending_links_mutex);
-      links.swap(d.pending_links);
-    }
-    for (const auto& link : links) (void)links::emit_deep_link(app, link);
+    // Sent after the lock is released.
+    for (const auto& link : links::seat_and_take_pending(d)) (void)links::emit_deep_link(app, link);
     tray::refresh_tray(app);
   }
   call.resolve(nlohmann::json());

@@ -2,8 +2,9 @@
 
 #include <array>
 #include <optional>
-#include <set>
 #include <string>
+
+#include "platform/ipc/json_intake.h"
 
 namespace dazo_desktop::bridge {
 namespace {
@@ -89,18 +90,17 @@ platform::Status read_field(size_t i, const json& value, SpecItem& item) {
 
 constexpr std::array<std::string_view, kFields> kFieldNames{"id", "label", "menu", "chord", "path"};
 
-// keys: the object's keys in the order they were written, duplicates kept;
-// the value of a repeated key is that of its first appearance.
-Result<SpecItem> read_record(const json& object, const std::vector<std::string>& keys) {
+// The intake has refused a key given twice, so each field is met once, in the
+// object's own key order.
+Result<SpecItem> read_record(const json& object) {
   SpecItem item;
   std::array<bool, kFields> seen{};
-  for (const std::string& key : keys) {
+  for (const auto& [key, value] : object.items()) {
     size_t i = 0;
     while (i < kFields && kFieldNames[i] != key) ++i;
     if (i == kFields) continue;  // not ours: ignored
-    if (seen[i]) return make_error("duplicate field `" + key + "`");
     seen[i] = true;
-    if (auto read = read_field(i, object.at(key), item); !read) return read.error();
+    if (auto read = read_field(i, value, item); !read) return read.error();
   }
   for (size_t i = 0; i < 3; ++i)
     if (!seen[i]) return make_error("missing field `" + std::string(kFieldNames[i]) + "`");
@@ -117,58 +117,32 @@ Result<SpecItem> read_tuple(const json& array) {
   return item;
 }
 
-Result<SpecItem> read_item(const json& value, const std::vector<std::string>* written_keys) {
+Result<SpecItem> read_item(const json& value) {
   if (value.is_array()) return read_tuple(value);
   if (!value.is_object()) return invalid_type(value, kRecord);
-  if (written_keys) return read_record(value, *written_keys);
-  std::vector<std::string> keys;
-  for (const auto& [key, _] : value.items()) keys.push_back(key);
-  return read_record(value, keys);
+  return read_record(value);
 }
 
-// written: for each item of the list, its keys as written (objects only).
-Result<std::vector<SpecItem>> read_items(const json& items,
-                                         const std::vector<std::vector<std::string>>* written) {
+}  // namespace
+
+Result<std::vector<SpecItem>> read_spec_items(const json& items) {
   if (!items.is_array()) return invalid_type(items, "a sequence");
   std::vector<SpecItem> out;
   out.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) {
-    const std::vector<std::string>* keys = written && i < written->size() ? &(*written)[i] : nullptr;
-    auto item = read_item(items[i], keys);
+  for (const json& value : items) {
+    auto item = read_item(value);
     if (!item) return std::move(item).error();
     out.push_back(std::move(*item));
   }
   return out;
 }
 
-}  // namespace
-
-Result<std::vector<SpecItem>> read_spec_items(const json& items) { return read_items(items, nullptr); }
-
 Result<std::vector<SpecItem>> parse_spec_items(std::string_view text) {
-  // The parser keeps one value per key; this callback records each item's keys
-  // in written order and keeps the first value of a repeated key.
-  std::vector<std::vector<std::string>> written;
-  std::vector<std::set<std::string>> seen;
-  bool list = false;
-  auto record = [&](int depth, json::parse_event_t event, json& parsed) -> bool {
-    if (depth == 0 && event == json::parse_event_t::array_start) list = true;
-    if (!list) return true;
-    if (depth == 1 && (event == json::parse_event_t::object_start ||
-                       event == json::parse_event_t::array_start || event == json::parse_event_t::value)) {
-      written.emplace_back();
-      seen.emplace_back();
-    }
-    if (depth == 2 && event == json::parse_event_t::key && !written.empty() && parsed.is_string()) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      written.back().push_back(key);
-      return seen.back().insert(key).second;
-    }
-    return true;
-  };
-  json items = json::parse(text.begin(), text.end(), record, false);
-  if (items.is_discarded()) return make_error("the menu items are not valid JSON");
-  return read_items(items, list ? &written : nullptr);
+  auto parsed = platform::ipc::take_json(text);
+  if (parsed.fault == platform::ipc::JsonFault::syntax)
+    return make_error("the menu items are not valid JSON");
+  if (!parsed.ok()) return make_error(std::move(parsed.message));
+  return read_spec_items(parsed.value);
 }
 
 }  // namespace dazo_desktop::bridge

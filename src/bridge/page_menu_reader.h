@@ -16,8 +16,8 @@ namespace dazo_desktop::bridge {
 // the whole list; the error is the reason alone ("missing field `label`").
 platform::Result<std::vector<SpecItem>> read_spec_items(const nlohmann::json& items);
 
-// The same from JSON text, which still shows a key given twice in an item
-// (refused as a duplicate field); a parsed value has already lost it.
+// The same from JSON text taken through the JSON intake: a key given twice in
+// any object is refused as a duplicate field, and so is nesting too deep.
 platform::Result<std::vector<SpecItem>> parse_spec_items(std::string_view text);
 
 }  // namespace dazo_desktop::bridge

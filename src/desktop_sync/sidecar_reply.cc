@@ -3,22 +3,23 @@
 #include <utility>
 
 #include "platform/base/text.h"
-#include "src/desktop_sync/json_value_text.h"
+#include "platform/ipc/json_intake.h"
 
 namespace dazo_desktop::desktop_sync {
 
 std::optional<SidecarReply> SidecarReply::from_line(std::string_view line) {
   const std::string_view text = platform::trim_unicode_whitespace(line);
   if (text.empty() || text.front() != '{') return std::nullopt;
-  std::optional<nlohmann::json> value = parse_json_value(text);
-  if (!value || !value->is_object()) return std::nullopt;
-  const auto ok = value->find("ok");
-  if (ok == value->end()) return std::nullopt;
+  auto parsed = platform::ipc::take_json(text);
+  if (!parsed.ok() || !parsed.value.is_object()) return std::nullopt;
+  nlohmann::json& value = parsed.value;
+  const auto ok = value.find("ok");
+  if (ok == value.end()) return std::nullopt;
 
   SidecarReply reply;
   reply.failed = ok->is_boolean() && !ok->get<bool>();
-  if (auto data = value->find("data"); data != value->end()) reply.data = std::move(*data);
-  if (auto error = value->find("error"); error != value->end() && error->is_object()) {
+  if (auto data = value.find("data"); data != value.end()) reply.data = std::move(*data);
+  if (auto error = value.find("error"); error != value.end() && error->is_object()) {
     if (auto message = error->find("message"); message != error->end() && message->is_string()) {
       reply.message = message->get<std::string>();
     }

@@ -1,7 +1,7 @@
 #include "src/desktop_sync/sync_event_line.h"
 
 #include "platform/base/text.h"
-#include "src/desktop_sync/json_value_text.h"
+#include "platform/ipc/json_intake.h"
 
 namespace dazo_desktop::desktop_sync {
 
@@ -10,7 +10,9 @@ std::optional<nlohmann::json> parse_sync_event_line(std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);
   line = platform::trim_unicode_whitespace(line);
   if (line.empty()) return std::nullopt;
-  return parse_json_value(line);
+  auto parsed = platform::ipc::take_json(line);
+  if (!parsed.ok()) return std::nullopt;
+  return std::move(parsed.value);
 }
 
 }  // namespace dazo_desktop::desktop_sync

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/base/text.h"
 #include "platform/url/url.h"
 
@@ -21,11 +24,20 @@ std::optional<std::string> file_link_for_argument(std::string_view arg,
     if (!path.empty() && path.back() != '/') path += '/';
     path += arg;
   }
-  // A second launch's texts may hold NUL, which the file system would cut at.
-  if (path.find('\0') != std::string::npos) return std::nullopt;
+  // Only an absolute path is routed (the working directory may be empty or
+  // relative); a second launch's texts may hold NUL, which the system cuts at.
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
+  // The system takes ".." after a symbolic link from the link's target, a
+  // file address by its letters: name the file by its real directory, so the
+  // file routed is the one examined. The last component stays as given.
+  const std::filesystem::path given(path);
+  std::error_code ec;
+  const std::filesystem::path examined =
+      std::filesystem::canonical(given.parent_path(), ec) / given.filename();
+  if (ec) return std::nullopt;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  auto address = platform::url::from_file_path(path);
+  if (::stat(examined.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto address = platform::url::from_file_path(examined.string());
   if (!address) return std::nullopt;
   return address->href();
 }

@@ -17,10 +17,20 @@ LinkRoute route_link(state::Desktop& desktop, const std::string& text) {
     std::lock_guard lock(desktop.opened_files_mutex);
     desktop.opened_files.insert(canonical.string());
   }
-  if (desktop.seated.load()) return LinkRoute::Send;
+  // Decided under the list's lock: a page seated between a look at the flag
+  // and the append would have its list flushed before this link was in it.
   std::lock_guard lock(desktop.pending_links_mutex);
+  if (desktop.seated.load()) return LinkRoute::Send;
   desktop.pending_links.push_back(text);
   return LinkRoute::Queued;
+}
+
+std::vector<std::string> seat_and_take_pending(state::Desktop& desktop) {
+  std::vector<std::string> taken;
+  std::lock_guard lock(desktop.pending_links_mutex);
+  desktop.seated.store(true);
+  taken.swap(desktop.pending_links);
+  return taken;
 }
 
 }  // namespace dazo_desktop::links

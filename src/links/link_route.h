@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "src/state/desktop.h"
 
@@ -13,5 +14,10 @@ enum class LinkRoute { Queued, Send };
 // is queued as received. Everything else, and file links once the page is
 // seated, is to be sent at once.
 LinkRoute route_link(state::Desktop& desktop, const std::string& text);
+
+// Marks the page seated and takes the waiting file links in arrival order.
+// With route_link's decision under the same lock, every file link is either
+// taken here or sent at once, never left behind in the list.
+std::vector<std::string> seat_and_take_pending(state::Desktop& desktop);
 
 }  // namespace dazo_desktop::links

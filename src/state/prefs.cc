@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <exception>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <system_error>
 #include <utility>
 
-#include "platform/base/text.h"
 #include "platform/base/unique_fd.h"
+#include "platform/ipc/json_intake.h"
 #include "platform/paths/app_dirs.h"
 
 namespace dazo_desktop::state {
@@ -20,94 +18,33 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefsFileName = "desktop.json";
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// SAX reader of the record: an object with "theme" and "last_path" (each a
-// string or null, other keys ignored, no key twice) or an array of at most two
-// such values. It builds no tree, so deep nesting in ignored values is cheap.
-class PrefsReader {
- public:
-  using json = nlohmann::json;
+// A field of the record: a string, or null for none.
+bool read_field(const nlohmann::json& value, std::optional<std::string>& field) {
+  if (value.is_null()) return true;
+  if (!value.is_string()) return false;
+  field = value.get<std::string>();
+  return true;
+}
 
-  bool null() { return scalar(std::nullopt, true); }
-  bool boolean(bool) { return scalar(std::nullopt, false); }
-  bool number_integer(json::number_integer_t) { return scalar(std::nullopt, false); }
-  bool number_unsigned(json::number_unsigned_t) { return scalar(std::nullopt, false); }
-  bool number_float(json::number_float_t, const json::string_t&) { return scalar(std::nullopt, false); }
-  bool string(json::string_t& value) { return scalar(std::move(value), true); }
-  bool binary(json::binary_t&) { return false; }
-
-  bool start_object(std::size_t) { return open(Root::object); }
-  bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(Root::array); }
-  bool end_array() { return close(); }
-
-  bool key(json::string_t& name) {
-    if (depth_ != 1) return true;
-    if (!keys_.insert(name).second) return false;
-    if (name == "theme") {
-      field_ = &prefs_.theme;
-    } else if (name == "last_path") {
-      field_ = &prefs_.last_path;
-    } else {
-      field_ = nullptr;
-    }
-    return true;
+// The record as a JSON record reader takes it: an object whose "theme" and
+// "last_path" are optional (other keys ignored), or an array of at most two
+// values, the theme first. Any fault gives no record at all.
+std::optional<Prefs> read_record(const nlohmann::json& value) {
+  Prefs prefs;
+  if (value.is_object()) {
+    auto member = [&](const char* key, std::optional<std::string>& field) {
+      auto it = value.find(key);
+      return it == value.end() || read_field(*it, field);
+    };
+    if (!member("theme", prefs.theme) || !member("last_path", prefs.last_path)) return std::nullopt;
+    return prefs;
   }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
-
-  Prefs take() { return std::move(prefs_); }
-
- private:
-  enum class Root { none, object, array };
-
-  // The field the next value at depth 1 goes to; nullptr for an ignored key.
-  // Fails when an array already holds two values.
-  bool slot(std::optional<std::string>** target) {
-    if (root_ == Root::object) {
-      *target = field_;
-      return true;
-    }
-    if (index_ >= 2) return false;
-    *target = index_++ == 0 ? &prefs_.theme : &prefs_.last_path;
-    return true;
-  }
-
-  bool scalar(std::optional<std::string> value, bool string_or_null) {
-    if (depth_ == 0) return false;  // the file holds a bare scalar
-    if (depth_ > 1) return true;    // inside an ignored value
-    std::optional<std::string>* target = nullptr;
-    if (!slot(&target)) return false;
-    if (target == nullptr) return true;
-    if (!string_or_null) return false;
-    *target = std::move(value);
-    return true;
-  }
-
-  bool open(Root kind) {
-    if (depth_ == 0) {
-      root_ = kind;
-    } else if (depth_ == 1) {
-      std::optional<std::string>* target = nullptr;
-      if (!slot(&target) || target != nullptr) return false;
-    }
-    ++depth_;
-    return true;
-  }
-
-  bool close() {
-    --depth_;
-    return true;
-  }
-
-  Root root_ = Root::none;
-  int depth_ = 0;
-  std::set<std::string, std::less<>> keys_;
-  std::optional<std::string>* field_ = nullptr;
-  std::size_t index_ = 0;
-  Prefs prefs_;
-};
+  if (!value.is_array() || value.size() > 2) return std::nullopt;
+  if (value.size() > 0 && !read_field(value[0], prefs.theme)) return std::nullopt;
+  if (value.size() > 1 && !read_field(value[1], prefs.last_path)) return std::nullopt;
+  return prefs;
+}
 
 std::optional<std::string> read_whole_file(const fs::path& path) {
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -158,21 +95,11 @@ std::optional<fs::path> prefs_file_path(std::string_view identifier) {
 }
 
 Prefs parse_prefs(std::string_view text) {
-  // The JSON library would skip a byte-order mark and stop at a NUL byte; the
-  // file format allows neither.
-  if (text.starts_with(kUtf8Bom) || text.find('\0') != std::string_view::npos ||
-      !platform::is_valid_utf8(text)) {
-    return {};
-  }
-  try {
-    PrefsReader reader;
-    if (!nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true, false)) {
-      return {};
-    }
-    return reader.take();
-  } catch (const std::exception&) {
-    return {};
-  }
+  // The intake refuses a byte-order mark, a NUL, a key given twice and
+  // trailing text, and its parser takes only well-formed UTF-8.
+  auto parsed = platform::ipc::take_json(text);
+  if (!parsed.ok()) return {};
+  return read_record(parsed.value).value_or(Prefs{});
 }
 
 Prefs load_prefs(const std::optional<fs::path>& path) {

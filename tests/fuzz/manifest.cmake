@@ -3,6 +3,7 @@
 set(updater_dir ${CMAKE_SOURCE_DIR}/platform/services/updater)
 dazo_fuzzer(manifest
   SOURCES manifest_fuzzer.cc ${updater_dir}/release_manifest.cc ${updater_dir}/quote.cc
+          ${CMAKE_SOURCE_DIR}/platform/ipc/json_intake.cc
           ${CMAKE_SOURCE_DIR}/platform/semver/semver.cc
   LIBS platform_base PkgConfig::CURL nlohmann_json::nlohmann_json)
 target_include_directories(manifest_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

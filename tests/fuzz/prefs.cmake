@@ -1,5 +1,6 @@
 # The preferences reader is compiled into the fuzzer so it gets the coverage
 # instrumentation; the dazo_prefs library itself stays plain.
 dazo_fuzzer(prefs SOURCES prefs_fuzzer.cc ${CMAKE_SOURCE_DIR}/src/state/prefs.cc
+  ${CMAKE_SOURCE_DIR}/platform/ipc/json_intake.cc
   LIBS platform_base platform_paths nlohmann_json::nlohmann_json)
 target_include_directories(prefs_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})

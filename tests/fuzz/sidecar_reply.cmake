@@ -4,7 +4,7 @@ set(SIDECAR_REPLY_DIR ${CMAKE_SOURCE_DIR}/src/desktop_sync)
 dazo_fuzzer(sidecar_reply
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/sidecar_reply_fuzzer.cc
-    ${SIDECAR_REPLY_DIR}/json_value_text.cc
+    ${CMAKE_SOURCE_DIR}/platform/ipc/json_intake.cc
     ${SIDECAR_REPLY_DIR}/sidecar_reply.cc
     ${SIDECAR_REPLY_DIR}/sync_event_line.cc
   LIBS platform_base nlohmann_json::nlohmann_json)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "platform/ipc/json_intake.h"
 #include "platform/services/updater/quote.h"
 
 namespace platform::updater {
@@ -112,17 +113,9 @@ Status check_https_url(std::string_view url, std::string_view what) {
 }
 
 Result<Release> parse_release_manifest(std::string_view json_text, std::string_view target) {
-  json doc;
-  try {
-    doc = json::parse(json_text);
-  } catch (const json::exception& e) {
-    // Drop the library's "[json.exception.…] " tag, keep the reason.
-    std::string_view why = e.what();
-    if (auto tag = why.find("] "); why.starts_with("[json.exception.") && tag != why.npos) {
-      why.remove_prefix(tag + 2);
-    }
-    return manifest_error("is not JSON: " + std::string(why));
-  }
+  auto intake = ipc::take_json(json_text);
+  if (!intake.ok()) return manifest_error("is not JSON: " + intake.message);
+  const json& doc = intake.value;
   if (!doc.is_object()) return manifest_error("is not a JSON object");
 
   Release release;

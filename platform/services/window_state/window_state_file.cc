@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/unique_fd.h"
+#include "platform/ipc/json_intake.h"
 
 namespace platform::services::window_state {
 
@@ -16,8 +17,9 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return state;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto json = nlohmann::json::parse(text, nullptr, false);
-  if (!json.is_object()) return state;
+  auto parsed = ipc::take_json(text);
+  if (!parsed.ok() || !parsed.value.is_object()) return state;
+  const nlohmann::json& json = parsed.value;
   for (auto it = json.begin(); it != json.end(); ++it) {
     const nlohmann::json& entry = it.value();
     if (!entry.is_object()) continue;
@@ -45,8 +47,12 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
 bool write_window_state(const std::filesystem::path& file, const GeometryByLabel& state) {
   nlohmann::json json = nlohmann::json::object();
   for (auto& [label, g] : state) {
-    json[label] = {{"width", g.width},         {"height", g.height},         {"x", g.x},
-                   {"y", g.y},                 {"maximized", g.maximized},   {"decorated", g.decorated},
+    json[label] = {{"width", g.width},
+                   {"height", g.height},
+                   {"x", g.x},
+                   {"y", g.y},
+                   {"maximized", g.maximized},
+                   {"decorated", g.decorated},
                    {"fullscreen", g.fullscreen}};
   }
   std::error_code ec;
@@ -55,7 +61,8 @@ bool write_window_state(const std::filesystem::path& file, const GeometryByLabel
   const std::filesystem::path temp = file.string() + ".tmp";
   UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd) return false;
-  if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd.get()) != 0)
+  if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      ::fsync(fd.get()) != 0)
     return false;
   fd.reset();
   return ::rename(temp.c_str(), file.c_str()) == 0;

@@ -77,6 +77,10 @@ TEST(OneShotExchange, ReplyLines) {
               "sidecar read failed: stream did not contain valid UTF-8"),
       success("a reply nested too deep is skipped",
               replying({R"({"ok":true,"data":)" + deep_array + "}", R"({"ok":true,"data":"flat"})"}), "flat"),
+      success("a line holding a NUL is no reply",
+              replying({R"({"ok":true,"data":1}\x00{"ok":false})", R"({"ok":true,"data":2})"}), 2),
+      success("a reply with a key twice is skipped",
+              replying({R"({"ok":true,"data":{"a":1,"a":2}})", R"({"ok":true,"data":3})"}), 3),
       success("ordinary nesting is kept", replying({R"({"ok":true,"data":)" + nested_array + "}"}),
               nlohmann::json::parse(nested_array)),
   };

@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/channel/channel_config.h"
@@ -219,6 +221,65 @@ TEST_F(Files, AnOpenedFileThatBecomesALinkIsNotFollowed) {
   fs::create_symlink(root / "secret", root / "a b.txt");
   auto got = links::read_opened_file(*desktop, root.string() + "/a b.txt");
   EXPECT_FALSE(got.ok());
+}
+
+TEST_F(Files, AFileNamedThroughALinkAndDotDotIsRoutedAsTheFileExamined) {
+  // ln/.. is dir on the disk, but the bare root when ".." is taken by its letters.
+  fs::create_directories(root / "dir" / "sub");
+  write(root / "dir" / "f.txt", "the file named");
+  write(root / "f.txt", "a file beside the link");
+  fs::create_symlink(root / "dir" / "sub", root / "ln");
+  const std::string r = root.string();
+  for (const auto& [arg, cwd] :
+       {std::pair<std::string, std::optional<std::string>>{r + "/ln/../f.txt", std::nullopt},
+        {"ln/../f.txt", r},
+        {"./ln/./../f.txt", r + "/"}}) {
+    SCOPED_TRACE(arg);
+    auto link = file_link_for_argument(arg, cwd);
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(*link, url("/dir/f.txt"));
+    auto desktop = make_desktop();
+    links::route_link(*desktop, *link);
+    auto bytes = links::read_opened_file(*desktop, *link);
+    ASSERT_TRUE(bytes.ok()) << bytes.message();
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "the file named");
+  }
+}
+
+// A link routed while another thread seats the page is either taken by that
+// flush or sent at once; it never waits in the list after the flush.
+TEST_F(Files, NoFileLinkIsStrandedWhileThePageIsSeated) {
+  auto desktop = make_desktop();
+  const std::string link = url("/a%20b.txt");
+  constexpr int kRounds = 20000;
+  std::atomic<int> round{-1};
+  std::atomic<int> done{0};
+  std::vector<std::string> flushed;
+  std::thread seat([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      while (round.load() != i) {
+      }
+      // Land the flush at every moment of the routing, from its start to its end.
+      for (int spin = (i * 37) % 8192; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+      flushed = links::seat_and_take_pending(*desktop);
+      ++done;
+    }
+  });
+  int stranded = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    desktop->seated.store(false);
+    flushed.clear();
+    round.store(i);
+    const auto route = links::route_link(*desktop, link);
+    while (done.load() != i + 1) {
+    }
+    std::lock_guard lock(desktop->pending_links_mutex);
+    const bool delivered = route == links::LinkRoute::Send || flushed == std::vector<std::string>{link};
+    if (!delivered || !desktop->pending_links.empty()) ++stranded;
+    desktop->pending_links.clear();
+  }
+  seat.join();
+  EXPECT_EQ(stranded, 0) << "of " << kRounds << " rounds";
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ std::vector<FileCase> file_cases() {
       {"theme twice, both valid", R"({"theme":"dark","theme":"dark"})", kEmpty},
       {"last_path twice", R"({"last_path":"/a","theme":"dark","last_path":null})", kEmpty},
       {"other key twice", R"({"a":1,"theme":"dark","a":1})", kEmpty},
-      {"nested key twice is not the record's", R"({"a":{"b":1,"b":2},"theme":"dark"})", kDark},
+      {"nested key twice", R"({"a":{"b":1,"b":2},"theme":"dark"})", kEmpty},
+      {"nested deeper than the intake takes",
+       R"({"a":)" + std::string(129, '[') + std::string(129, ']') + R"(,"theme":"dark"})", kEmpty},
       {"trailing character", R"({"theme":"dark"}x)", kEmpty},
       {"second value", R"({"theme":"dark"} {})", kEmpty},
       {"trailing NUL", "{\"theme\":\"dark\"}\0"s, kEmpty},
@@ -101,8 +103,7 @@ TEST(PrefsToJson, WritesTheFourLineForm) {
   const Case cases[] = {
       {"both present", kBoth, "{\n  \"theme\": \"dark\",\n  \"last_path\": \"/inbox\"\n}"},
       {"both absent", kEmpty, "{\n  \"theme\": null,\n  \"last_path\": null\n}"},
-      {"escapes",
-       Prefs{"a\"b\\c", "/x\ny\t\r\b\f\x01\x1F/\xC3\xA9\x7F"},
+      {"escapes", Prefs{"a\"b\\c", "/x\ny\t\r\b\f\x01\x1F/\xC3\xA9\x7F"},
        "{\n  \"theme\": \"a\\\"b\\\\c\",\n"
        "  \"last_path\": \"/x\\ny\\t\\r\\b\\f\\u0001\\u001f/\xC3\xA9\x7F\"\n}"},
   };

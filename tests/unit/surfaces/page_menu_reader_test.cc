@@ -61,27 +61,29 @@ TEST_P(SpecItemRefusal, RefusesWithTheReaderReason) {
 INSTANTIATE_TEST_SUITE_P(Table, SpecItemRefusal, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SpecItem, AKeyGivenTwiceIsADuplicateFieldWhereTheTextShowsIt) {
+// The text goes through the JSON intake: a key given twice anywhere is
+// refused before any field is read, and so are a NUL and too deep a list.
+TEST(SpecItem, TextTheIntakeRefusesIsRefusedWithItsReason) {
+  const std::string item = R"({"id":"a","label":"L","menu":"m"})";
   struct Case {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
   } cases[] = {
       {R"([{"id":"a","label":"L","menu":"m","id":"b"}])", "duplicate field `id`"},
       {R"([{"id":"a","path":null,"label":"L","menu":"m","path":"/x"}])", "duplicate field `path`"},
-      // Faults are met in written order: the first value's type before the repeat.
-      {R"([{"id":5,"id":"a","label":"L","menu":"m"}])", "invalid type: integer `5`, expected a string"},
-      {R"([{"id":"a","id":"b"}])", "duplicate field `id`"},
+      {R"([{"id":5,"id":"a","label":"L","menu":"m"}])", "duplicate field `id`"},
+      {R"([{"x":1,"id":"a","x":{"y":[1]},"label":"L","menu":"m"}])", "duplicate field `x`"},
+      {R"([{"id":"a","label":"L","menu":"m","x":{"y":1,"y":2}}])", "duplicate field `y`"},
+      {"[" + item + "]" + std::string(1, '\0') + "[" + item + "," + item + "]",
+       "a NUL byte is not JSON text (byte 36)"},
+      {std::string(200, '[') + std::string(200, ']'), "nested deeper than 128 levels"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 60));
     auto items = parse_spec_items(c.text);
     ASSERT_FALSE(items.ok());
     EXPECT_EQ(items.message(), c.error);
   }
-  // A repeated key the record does not know is skipped like any unknown key.
-  auto items = parse_spec_items(R"([{"x":1,"id":"a","x":{"y":[1]},"label":"L","menu":"m"}])");
-  ASSERT_TRUE(items.ok()) << items.message();
-  EXPECT_EQ((*items)[0].id, "a");
 }
 
 TEST(SpecItem, ReadsRecordsAndFiveElementArraysAlike) {
