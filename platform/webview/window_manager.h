@@ -13,6 +13,8 @@
 #include "platform/webview/window_config.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentFilter WebKitUserContentFilter;
+typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
 
 namespace platform::webview {
 
@@ -44,6 +46,10 @@ class WindowManager {
   const std::string& ipc_scheme() const { return ipc_scheme_; }
   const Icon& default_icon() const { return icon_; }
   void apply_theme(Theme theme);
+  // Compiles a content rule list once per source text and hands it to ready,
+  // at once when it is already compiled; null when it cannot be compiled.
+  using RuleListReady = std::function<void(WebKitUserContentFilter*)>;
+  void with_rule_list(const std::string& source, RuleListReady ready);
 
  private:
   friend class Window;
@@ -62,6 +68,14 @@ class WindowManager {
   std::vector<WindowHook> commit_hooks_;
   std::function<void()> last_closed_;
   Icon icon_;
+  struct RuleList {
+    bool done = false;
+    WebKitUserContentFilter* filter = nullptr;  // ours once done; null when it failed
+    std::vector<RuleListReady> waiting;
+  };
+  WebKitUserContentFilterStore* filter_store_ = nullptr;  // ours
+  std::map<std::string, RuleList> rule_lists_;            // main thread only
+  void rule_list_compiled(const std::string& source, WebKitUserContentFilter* filter);
 };
 
 }  // namespace platform::webview
