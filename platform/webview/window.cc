@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
+
 #include "platform/glib/gobject_ptr.h"
 #include "platform/ipc/bridge_script.h"
 #include "platform/runtime/main_thread.h"
@@ -40,9 +42,35 @@ bool is_web_scheme(const url::Url& address) {
 
 // WebKit's code for a load its content rules stopped before any request left.
 constexpr int kBlockedByContentRules = 104;
-// The last redirect target a navigation was asked to follow: a load stopped
-// by the content rules at a redirect reports the address it started from.
-constexpr const char* kRedirectTarget = "platform-redirect-target";
+
+// What a web view's recent navigation actions asked for, main thread only: a
+// load the content rules stopped is reported with the address it started
+// from and without who started it.
+struct NavigationMemory {
+  std::string redirect_target;  // the last redirect of the current load
+  // Recent addresses and whether the page itself or a user's gesture asked.
+  std::deque<std::pair<std::string, bool>> started;
+};
+constexpr const char* kNavigationMemory = "platform-navigation-memory";
+constexpr size_t kRememberedNavigations = 32;
+
+NavigationMemory& memory_of(WebKitWebView* view) {
+  auto* memory = static_cast<NavigationMemory*>(g_object_get_data(G_OBJECT(view), kNavigationMemory));
+  if (!memory) {
+    memory = new NavigationMemory;
+    g_object_set_data_full(G_OBJECT(view), kNavigationMemory, memory,
+                           +[](gpointer p) { delete static_cast<NavigationMemory*>(p); });
+  }
+  return *memory;
+}
+
+// Unknown addresses may leave: only a navigation seen to come from another
+// frame without a gesture is held back.
+bool may_leave(const NavigationMemory& memory, const std::string& address) {
+  for (auto it = memory.started.rbegin(); it != memory.started.rend(); ++it)
+    if (it->first == address) return it->second;
+  return true;
+}
 
 // Whether the requesting document has the origin of the web view's own page.
 // WebKit sets the Referer from the document that asked; a frame cannot name
@@ -54,8 +82,9 @@ bool requested_by_page_itself(WebKitURIRequest* request, WebKitWebView* view) {
   return from && page && from->origin().same_origin(page->origin());
 }
 
-// A frame of another origin opens windows only on a user's gesture in it.
-bool may_open_window(WebKitWebView* view, WebKitNavigationAction* action) {
+// A frame of another origin opens windows, or sends the window elsewhere,
+// only on a user's gesture in it.
+bool started_by_page_or_gesture(WebKitWebView* view, WebKitNavigationAction* action) {
   return webkit_navigation_action_is_user_gesture(action) ||
          requested_by_page_itself(webkit_navigation_action_get_request(action), view);
 }
@@ -86,12 +115,21 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   auto target = parse_uri(uri);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // The framework never opens a window itself; the handler decides what to do.
-    if (target && config->on_new_window && may_open_window(view, action)) config->on_new_window(*target);
+    if (target && config->on_new_window && started_by_page_or_gesture(view, action))
+      config->on_new_window(*target);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (webkit_navigation_action_is_redirect(action) && uri)
-    g_object_set_data_full(G_OBJECT(view), kRedirectTarget, g_strdup(uri), g_free);
+  if (uri && target && is_web_scheme(*target)) {
+    auto& memory = memory_of(view);
+    // A redirect was asked for by whoever started the load it belongs to.
+    const bool redirect = webkit_navigation_action_is_redirect(action);
+    const char* from = webkit_web_view_get_uri(view);
+    if (redirect) memory.redirect_target = uri;
+    memory.started.emplace_back(uri, redirect ? may_leave(memory, from ? from : "")
+                                              : started_by_page_or_gesture(view, action));
+    if (memory.started.size() > kRememberedNavigations) memory.started.pop_front();
+  }
   if (!target || !config->on_navigation || is_web_scheme(*target))
     return FALSE;  // unparsable addresses proceed
   if (config->on_navigation(*target)) return FALSE;
@@ -112,12 +150,14 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri
     return TRUE;
   if (!config->on_navigation) return FALSE;
   if (g_error_matches(error, WEBKIT_POLICY_ERROR, kBlockedByContentRules)) {
-    // Only a refused address is stopped: when the one the load started from
-    // is allowed, a redirect it followed was the refused one.
-    auto target = parse_uri(failing_uri);
-    if (target && !config->on_navigation(*target)) return TRUE;
-    auto redirect = parse_uri(static_cast<const char*>(g_object_get_data(G_OBJECT(view), kRedirectTarget)));
-    if (redirect) (void)config->on_navigation(*redirect);
+    // Only a refused address is stopped: after a redirect the target is the
+    // one. A frame that moved the window on its own launches nothing.
+    auto& memory = memory_of(view);
+    const std::string stopped =
+        memory.redirect_target.empty() ? std::string(failing_uri ? failing_uri : "") : memory.redirect_target;
+    memory.redirect_target.clear();
+    auto target = parse_uri(stopped.c_str());
+    if (target && may_leave(memory, stopped)) (void)config->on_navigation(*target);
     return TRUE;
   }
   auto target = parse_uri(failing_uri);
@@ -128,7 +168,8 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) noexcept {
   auto* config = static_cast<WindowConfig*>(data);
   auto target = parse_uri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-  if (target && config->on_new_window && may_open_window(view, action)) config->on_new_window(*target);
+  if (target && config->on_new_window && started_by_page_or_gesture(view, action))
+    config->on_new_window(*target);
   return nullptr;
 }
 
@@ -217,8 +258,8 @@ Status Window::build() {
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), &config_);
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
-                     if (event == WEBKIT_LOAD_STARTED)
-                       g_object_set_data(G_OBJECT(view), kRedirectTarget, nullptr);
+                     if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED)
+                       memory_of(view).redirect_target.clear();
                      auto* self = static_cast<Window*>(data);
                      self->manager_.page_load(*self, event);
                    }),

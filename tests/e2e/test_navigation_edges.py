@@ -152,7 +152,9 @@ class NavigationEdgesTest(ShellTestCase):
             except AssertionError:
                 self.fail("the page stalled at %s; the outside host got %r" % (name, outside.requests))
             self.assertEqual(seen["href"], self.ws.origin + "/", name)
-        expected = [outside.origin + p for p in ("/link?x=1", "/form", "/assign", "/redirected", "/needs-password")]
+        # The frame moved the window on its own, with no click in it: that
+        # address is dropped rather than launching the browser.
+        expected = [outside.origin + p for p in ("/link?x=1", "/form", "/assign", "/redirected")]
         self.assertEqual(self.wait_browser(len(expected)), expected)
         self.assertEqual(outside.requests, [])
         self.assertEqual(signin.paths(), ["/redir"])
