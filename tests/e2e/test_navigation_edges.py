@@ -9,7 +9,7 @@ import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from harness import ShellTestCase
+from harness import BrowserRecorder, ShellTestCase
 
 
 class RecordingHost:
@@ -78,19 +78,7 @@ class NavigationEdgesTest(ShellTestCase):
     def setUp(self):
         super().setUp()
         self.hosts = []
-        self.browser_log = os.path.join(self.session.dir, "browser.log")
-        handler = os.path.join(self.session.dir, "browser.sh")
-        with open(handler, "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.browser_log)
-        os.chmod(handler, 0o755)
-        apps = os.path.join(self.session.data_home, "applications")
-        os.makedirs(apps, exist_ok=True)
-        with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=%s %%u\nNoDisplay=true\n"
-                    "MimeType=x-scheme-handler/https;x-scheme-handler/http;\n" % handler)
-        with open(os.path.join(self.session.config_home, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/https=e2e-browser.desktop\n"
-                    "x-scheme-handler/http=e2e-browser.desktop\n")
+        self.browser = BrowserRecorder(self.session)
 
     def tearDown(self):
         for host in self.hosts:
@@ -101,18 +89,6 @@ class NavigationEdgesTest(ShellTestCase):
         made = RecordingHost(self.session.cert, self.session.key, **kwargs)
         self.hosts.append(made)
         return made
-
-    def browser_urls(self):
-        if not os.path.exists(self.browser_log):
-            return []
-        with open(self.browser_log) as f:
-            return [line for line in f.read().split("\n") if line]
-
-    def wait_browser(self, count, timeout=20):
-        deadline = time.monotonic() + timeout
-        while len(self.browser_urls()) < count and time.monotonic() < deadline:
-            time.sleep(0.2)
-        return self.browser_urls()
 
     def test_refused_top_level_navigations_reach_only_the_desktop_browser(self):
         # The outside host answers nothing for 60 s: a hand-off that waited
@@ -155,7 +131,7 @@ class NavigationEdgesTest(ShellTestCase):
         # The frame moved the window on its own, with no click in it: that
         # address is dropped rather than launching the browser.
         expected = [outside.origin + p for p in ("/link?x=1", "/form", "/assign", "/redirected")]
-        self.assertEqual(self.wait_browser(len(expected)), expected)
+        self.assertEqual(self.browser.wait(len(expected)), expected)
         self.assertEqual(outside.requests, [])
         self.assertEqual(signin.paths(), ["/redir"])
         self.assertEqual(framer.paths(), ["/frame"])
@@ -180,7 +156,7 @@ class NavigationEdgesTest(ShellTestCase):
         self.assertIn("/frame-ran", framer.paths())
         secret = [r for r in framer.requests if r["path"] == "/secret"]
         self.assertEqual([r["authorization"] for r in secret], [None])
-        self.assertEqual(self.browser_urls(), [])
+        self.assertEqual(self.browser.urls(), [])
 
     def test_frames_of_other_origins_open_and_download_nothing_without_a_click(self):
         framer = self.host()
@@ -233,12 +209,12 @@ class NavigationEdgesTest(ShellTestCase):
             return [os.path.join(d, n) for d, _, names in os.walk(self.session.home) for n in names
                     if n.startswith(("auto", "evil", "own")) or "Downloads" in d]
 
-        self.assertEqual(len(self.session.wait_for_window()), 1)
-        self.assertEqual(self.browser_urls(), [])
         self.assertEqual(written(), [])
+        self.assertEqual(self.browser.urls(), [])
+        self.assertEqual(len(self.session.wait_for_window()), 1)
         self.ws.page("/go", "go")
         self.session.wait_for_window(count=2)
-        self.assertEqual(self.wait_browser(1), [self.ws.origin + "/own.bin"])
+        self.assertEqual(self.browser.wait(1), [self.ws.origin + "/own.bin"])
         self.assertEqual(written(), [])
 
 if __name__ == "__main__":
