@@ -178,9 +178,9 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) noexcept {
   auto* config = static_cast<WindowConfig*>(data);
   if (!config->on_authenticate || webkit_authentication_request_is_for_proxy(request)) return FALSE;
-  WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
-  GCharPtr text(origin ? webkit_security_origin_to_string(origin) : nullptr);
-  if (origin) webkit_security_origin_unref(origin);
+  std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
+      webkit_authentication_request_get_security_origin(request), webkit_security_origin_unref);
+  GCharPtr text(origin ? webkit_security_origin_to_string(origin.get()) : nullptr);
   auto parsed = parse_uri(text.get());
   if (parsed && config->on_authenticate(*parsed)) return FALSE;
   webkit_authentication_request_cancel(request);

@@ -43,8 +43,7 @@ struct WindowConfig {
   // Asked for each navigation; false cancels it.
   std::function<bool(const url::Url&)> on_navigation;
   // Asked when a page wants a new window; the framework never opens one itself.
-  // Asked only for a page's own requests and for other frames' requests made
-  // with a user gesture: a frame cannot open windows on its own.
+  // Another frame's wish counts only when a user's gesture in it asked.
   std::function<NewWindowAnswer(const url::Url&)> on_new_window;
   // When set, a top-frame web load outside these scopes never sends its
   // request: it is stopped at once and on_navigation is asked about it.

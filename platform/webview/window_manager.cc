@@ -30,31 +30,32 @@ struct Compiling {
 WindowManager::WindowManager(std::string bridge_global, std::string ipc_scheme)
     : bridge_global_(std::move(bridge_global)), ipc_scheme_(std::move(ipc_scheme)) {
   context_ = webkit_web_context_get_default();
-  g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this);
+  download_started_ = SignalConnection(
+      context_, g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this));
 }
 
-WindowManager::~WindowManager() {
-  g_signal_handlers_disconnect_by_data(context_, this);
-  for (auto& [source, list] : rule_lists_)
-    if (list.filter) webkit_user_content_filter_unref(list.filter);
-  if (filter_store_) g_object_unref(filter_store_);
+WindowManager::~WindowManager() = default;
+
+void WindowManager::FilterUnref::operator()(WebKitUserContentFilter* filter) const {
+  webkit_user_content_filter_unref(filter);
 }
 
 void WindowManager::with_rule_list(const std::string& source, RuleListReady ready) {
   auto& list = rule_lists_[source];
-  if (list.done) return ready(list.filter);
+  if (list.done) return ready(list.filter.get());
   list.waiting.push_back(std::move(ready));
   if (list.waiting.size() > 1) return;
   if (!filter_store_) {
     const char* program = g_get_prgname();
     GCharPtr dir(
         g_build_filename(g_get_user_cache_dir(), program ? program : "webview", "content-rules", nullptr));
-    filter_store_ = webkit_user_content_filter_store_new(dir.get());
+    filter_store_ =
+        GRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(dir.get()));
   }
   const std::string identifier = "rules-" + std::to_string(std::hash<std::string>{}(source));
-  auto bytes = g_bytes_new(source.data(), source.size());
+  GBytesPtr bytes(g_bytes_new(source.data(), source.size()));
   webkit_user_content_filter_store_save(
-      filter_store_, identifier.c_str(), bytes, nullptr,
+      filter_store_.get(), identifier.c_str(), bytes.get(), nullptr,
       +[](GObject* store, GAsyncResult* result, gpointer data) noexcept {
         std::unique_ptr<Compiling> job(static_cast<Compiling*>(data));
         GErrorPtr error;
@@ -65,13 +66,12 @@ void WindowManager::with_rule_list(const std::string& source, RuleListReady read
         job->manager->rule_list_compiled(job->source, filter);
       },
       new Compiling{this, source});
-  g_bytes_unref(bytes);
 }
 
 void WindowManager::rule_list_compiled(const std::string& source, WebKitUserContentFilter* filter) {
   auto& list = rule_lists_[source];
   list.done = true;
-  list.filter = filter;
+  list.filter.reset(filter);
   auto waiting = std::move(list.waiting);
   for (auto& ready : waiting) ready(filter);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/glib/gobject_ptr.h"
 #include "platform/webview/window.h"
 #include "platform/webview/window_config.h"
 
@@ -68,13 +69,17 @@ class WindowManager {
   std::vector<WindowHook> commit_hooks_;
   std::function<void()> last_closed_;
   Icon icon_;
+  struct FilterUnref {
+    void operator()(WebKitUserContentFilter* filter) const;
+  };
   struct RuleList {
     bool done = false;
-    WebKitUserContentFilter* filter = nullptr;  // ours once done; null when it failed
+    std::unique_ptr<WebKitUserContentFilter, FilterUnref> filter;  // null when it failed
     std::vector<RuleListReady> waiting;
   };
-  WebKitUserContentFilterStore* filter_store_ = nullptr;  // ours
-  std::map<std::string, RuleList> rule_lists_;            // main thread only
+  SignalConnection download_started_;
+  GRef<WebKitUserContentFilterStore> filter_store_;
+  std::map<std::string, RuleList> rule_lists_;  // main thread only
   void rule_list_compiled(const std::string& source, WebKitUserContentFilter* filter);
 };
 
