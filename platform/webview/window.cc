@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
+
 #include "platform/glib/gobject_ptr.h"
 #include "platform/ipc/bridge_script.h"
 #include "platform/runtime/main_thread.h"
@@ -34,13 +36,66 @@ std::optional<url::Url> parse_uri(const char* uri) {
   return std::move(parsed).value();
 }
 
-bool is_web_scheme(const url::Url& address) { return address.scheme() == "http" || address.scheme() == "https"; }
+bool is_web_scheme(const url::Url& address) {
+  return address.scheme() == "http" || address.scheme() == "https";
+}
 
-// Web addresses are judged when the main frame's response arrives, the only
-// point where WebKit says whether a load is the main frame's: frames inside a
-// page load as they please (the bridge's access rules still decide what they
-// may call). Other schemes never get a response and are judged at once.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+// WebKit's code for a load its content rules stopped before any request left.
+constexpr int kBlockedByContentRules = 104;
+
+// What a web view's recent navigation actions asked for, main thread only: a
+// load the content rules stopped is reported with the address it started
+// from and without who started it.
+struct NavigationMemory {
+  std::string redirect_target;  // the last redirect of the current load
+  // Recent addresses and whether the page itself or a user's gesture asked.
+  std::deque<std::pair<std::string, bool>> started;
+};
+constexpr const char* kNavigationMemory = "platform-navigation-memory";
+constexpr size_t kRememberedNavigations = 32;
+
+NavigationMemory& memory_of(WebKitWebView* view) {
+  auto* memory = static_cast<NavigationMemory*>(g_object_get_data(G_OBJECT(view), kNavigationMemory));
+  if (!memory) {
+    memory = new NavigationMemory;
+    g_object_set_data_full(G_OBJECT(view), kNavigationMemory, memory,
+                           +[](gpointer p) { delete static_cast<NavigationMemory*>(p); });
+  }
+  return *memory;
+}
+
+// Unknown addresses may leave: only a navigation seen to come from another
+// frame without a gesture is held back.
+bool may_leave(const NavigationMemory& memory, const std::string& address) {
+  for (auto it = memory.started.rbegin(); it != memory.started.rend(); ++it)
+    if (it->first == address) return it->second;
+  return true;
+}
+
+// Whether the requesting document has the origin of the web view's own page.
+// WebKit sets the Referer from the document that asked; a frame cannot name
+// another origin there, only leave it out.
+bool requested_by_page_itself(WebKitURIRequest* request, WebKitWebView* view) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  auto from = parse_uri(headers ? soup_message_headers_get_one(headers, "Referer") : nullptr);
+  auto page = parse_uri(webkit_web_view_get_uri(view));
+  return from && page && from->origin().same_origin(page->origin());
+}
+
+// A frame of another origin opens windows, or sends the window elsewhere,
+// only on a user's gesture in it.
+bool started_by_page_or_gesture(WebKitWebView* view, WebKitNavigationAction* action) {
+  return webkit_navigation_action_is_user_gesture(action) ||
+         requested_by_page_itself(webkit_navigation_action_get_request(action), view);
+}
+
+// Top-frame web loads outside the allowed scopes are stopped by content
+// rules before their request leaves (see load-failed); decide-policy cannot
+// tell the main frame from the others, so frames inside a page load as they
+// please (the bridge's access rules still decide what they may call). The
+// main frame's response is judged too, for a web view without such rules.
+// Other schemes never reach the network and are judged at once.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) noexcept {
   auto* config = static_cast<WindowConfig*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -56,37 +111,80 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  auto target = parse_uri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto target = parse_uri(uri);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // The framework never opens a window itself; the handler decides what to do.
-    if (target && config->on_new_window) config->on_new_window(*target);
+    if (target && config->on_new_window && started_by_page_or_gesture(view, action))
+      config->on_new_window(*target);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (!target || !config->on_navigation || is_web_scheme(*target)) return FALSE;  // unparsable addresses proceed
+  if (uri && target && is_web_scheme(*target)) {
+    auto& memory = memory_of(view);
+    // A redirect was asked for by whoever started the load it belongs to.
+    const bool redirect = webkit_navigation_action_is_redirect(action);
+    const char* from = webkit_web_view_get_uri(view);
+    if (redirect) memory.redirect_target = uri;
+    memory.started.emplace_back(uri, redirect ? may_leave(memory, from ? from : "")
+                                              : started_by_page_or_gesture(view, action));
+    if (memory.started.size() > kRememberedNavigations) memory.started.pop_front();
+  }
+  if (!target || !config->on_navigation || is_web_scheme(*target))
+    return FALSE;  // unparsable addresses proceed
   if (config->on_navigation(*target)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-// A main-frame web load that failed before any response (an unknown host, a
-// refused connection) is judged here: a refused address leaves the shell and
-// the page stays as it was instead of showing an error page.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) noexcept {
+// A main-frame web load that failed before any response (stopped by the
+// content rules, an unknown host, a refused connection) is judged here: a
+// refused address leaves the shell and the page stays as it was instead of
+// showing an error page.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                        gpointer data) noexcept {
   auto* config = static_cast<WindowConfig*>(data);
-  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return TRUE;
+  if (!config->on_navigation) return FALSE;
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, kBlockedByContentRules)) {
+    // Only a refused address is stopped: after a redirect the target is the
+    // one. A frame that moved the window on its own launches nothing.
+    auto& memory = memory_of(view);
+    const std::string stopped =
+        memory.redirect_target.empty() ? std::string(failing_uri ? failing_uri : "") : memory.redirect_target;
+    memory.redirect_target.clear();
+    auto target = parse_uri(stopped.c_str());
+    if (target && may_leave(memory, stopped)) (void)config->on_navigation(*target);
+    return TRUE;
+  }
   auto target = parse_uri(failing_uri);
-  if (!target || !is_web_scheme(*target) || !config->on_navigation) return FALSE;
+  if (!target || !is_web_scheme(*target)) return FALSE;
   return config->on_navigation(*target) ? FALSE : TRUE;
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) noexcept {
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) noexcept {
   auto* config = static_cast<WindowConfig*>(data);
   auto target = parse_uri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-  if (target && config->on_new_window) config->on_new_window(*target);
+  if (target && config->on_new_window && started_by_page_or_gesture(view, action))
+    config->on_new_window(*target);
   return nullptr;
+}
+
+// Only the origins the window trusts may ask the user for a password; any
+// other is refused at once, so no dialog ever shows a stranger's realm.
+gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) noexcept {
+  auto* config = static_cast<WindowConfig*>(data);
+  if (!config->on_authenticate || webkit_authentication_request_is_for_proxy(request)) return FALSE;
+  std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
+      webkit_authentication_request_get_security_origin(request), webkit_security_origin_unref);
+  GCharPtr text(origin ? webkit_security_origin_to_string(origin.get()) : nullptr);
+  auto parsed = parse_uri(text.get());
+  if (parsed && config->on_authenticate(*parsed)) return FALSE;
+  webkit_authentication_request_cancel(request);
+  return TRUE;
 }
 
 }  // namespace
@@ -147,6 +245,8 @@ Status Window::build() {
   view_ = view;
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   if (!config_.user_agent.empty()) webkit_settings_set_user_agent(settings, config_.user_agent.c_str());
+  // A page's own script may open windows without a click; other frames are
+  // held to a user gesture by the new-window handlers below.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   GdkRGBA bg = to_gdk(config_.background);
@@ -155,8 +255,11 @@ Status Window::build() {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &config_);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &config_);
+  g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), &config_);
   g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
+                     if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED)
+                       memory_of(view).redirect_target.clear();
                      auto* self = static_cast<Window*>(data);
                      self->manager_.page_load(*self, event);
                    }),
@@ -176,8 +279,31 @@ Status Window::build() {
     gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
     g_object_unref(pixbuf);
   }
-  webkit_web_view_load_uri(view, config_.url.c_str());
+  load_first_page();
   return {};
+}
+
+void Window::load_first_page() {
+  if (!config_.top_frame_scopes) {
+    webkit_web_view_load_uri(view_, config_.url.c_str());
+    return;
+  }
+  // The rules must be in place before the first request of the page.
+  std::weak_ptr<Window> weak = weak_from_this();
+  manager_.with_rule_list(top_frame_rule_list(*config_.top_frame_scopes),
+                          [weak](WebKitUserContentFilter* filter) {
+                            auto self = weak.lock();
+                            if (!self || self->closed_ || !self->view_) return;
+                            if (filter)
+                              webkit_user_content_manager_add_filter(
+                                  webkit_web_view_get_user_content_manager(self->view_), filter);
+                            webkit_web_view_load_uri(self->view_, self->config_.url.c_str());
+                          });
+}
+
+void Window::download_refused(WebKitURIRequest* request) {
+  if (!config_.on_download || !view_ || !requested_by_page_itself(request, view_)) return;
+  if (auto target = parse_uri(webkit_uri_request_get_uri(request))) config_.on_download(*target);
 }
 
 void Window::on_destroyed() {

@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <functional>
-#include <vector>
 #include <map>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/result.h"
 #include "platform/ipc/page.h"
@@ -15,6 +15,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitURIRequest WebKitURIRequest;
 
 namespace platform::webview {
 
@@ -62,12 +63,15 @@ class Window : public ipc::Page, public std::enable_shared_from_this<Window> {
   // Main thread only.
   GtkWidget* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
+  // A download of this web view was stopped; its page may still have it.
+  void download_refused(WebKitURIRequest* request);
 
  private:
   friend class WindowManager;
   Window(WindowManager& manager, WindowConfig config, uint64_t page_id, std::string bridge_global);
 
-  Status build();  // main thread
+  Status build();          // main thread
+  void load_first_page();  // main thread
   void on_destroyed();
   template <class F>
   Status on_main(F&& fn);

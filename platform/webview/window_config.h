@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/url/url.h"
+#include "platform/webview/top_frame_rules.h"
 
 namespace platform::webview {
 
@@ -42,7 +43,17 @@ struct WindowConfig {
   // Asked for each navigation; false cancels it.
   std::function<bool(const url::Url&)> on_navigation;
   // Asked when a page wants a new window; the framework never opens one itself.
+  // Another frame's wish counts only when a user's gesture in it asked.
   std::function<NewWindowAnswer(const url::Url&)> on_new_window;
+  // When set, a top-frame web load outside these scopes never sends its
+  // request: it is stopped at once and on_navigation is asked about it.
+  std::optional<std::vector<AddressScope>> top_frame_scopes;
+  // Asked with the origin of a server that wants a user name and password;
+  // false refuses it without a prompt. Unset: every origin may prompt.
+  std::function<bool(const url::Url&)> on_authenticate;
+  // Downloads are never written. A download the page's own document asked for
+  // is given here; one that another frame started is dropped.
+  std::function<void(const url::Url&)> on_download;
 };
 
 enum class PageLoadEvent { Started, Finished };

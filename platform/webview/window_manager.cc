@@ -3,16 +3,78 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+
+#include "platform/glib/gobject_ptr.h"
 #include "platform/runtime/main_thread.h"
 
 namespace platform::webview {
+namespace {
+
+// Nothing a page starts is written to disk unasked: every download is
+// stopped before it has a destination, and its window decides what else.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) noexcept {
+  webkit_download_cancel(download);
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (auto window = view ? static_cast<WindowManager*>(data)->find(view) : nullptr)
+    window->download_refused(webkit_download_get_request(download));
+}
+
+struct Compiling {
+  WindowManager* manager;
+  std::string source;
+};
+
+}  // namespace
 
 WindowManager::WindowManager(std::string bridge_global, std::string ipc_scheme)
     : bridge_global_(std::move(bridge_global)), ipc_scheme_(std::move(ipc_scheme)) {
   context_ = webkit_web_context_get_default();
+  download_started_ = SignalConnection(
+      context_, g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), this));
 }
 
 WindowManager::~WindowManager() = default;
+
+void WindowManager::FilterUnref::operator()(WebKitUserContentFilter* filter) const {
+  webkit_user_content_filter_unref(filter);
+}
+
+void WindowManager::with_rule_list(const std::string& source, RuleListReady ready) {
+  auto& list = rule_lists_[source];
+  if (list.done) return ready(list.filter.get());
+  list.waiting.push_back(std::move(ready));
+  if (list.waiting.size() > 1) return;
+  if (!filter_store_) {
+    const char* program = g_get_prgname();
+    GCharPtr dir(
+        g_build_filename(g_get_user_cache_dir(), program ? program : "webview", "content-rules", nullptr));
+    filter_store_ =
+        GRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(dir.get()));
+  }
+  const std::string identifier = "rules-" + std::to_string(std::hash<std::string>{}(source));
+  GBytesPtr bytes(g_bytes_new(source.data(), source.size()));
+  webkit_user_content_filter_store_save(
+      filter_store_.get(), identifier.c_str(), bytes.get(), nullptr,
+      +[](GObject* store, GAsyncResult* result, gpointer data) noexcept {
+        std::unique_ptr<Compiling> job(static_cast<Compiling*>(data));
+        GErrorPtr error;
+        WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(store), result, error.out());
+        if (!filter)
+          std::fprintf(stderr, "[webview] content rules not compiled: %s\n", error.message().c_str());
+        job->manager->rule_list_compiled(job->source, filter);
+      },
+      new Compiling{this, source});
+}
+
+void WindowManager::rule_list_compiled(const std::string& source, WebKitUserContentFilter* filter) {
+  auto& list = rule_lists_[source];
+  list.done = true;
+  list.filter.reset(filter);
+  auto waiting = std::move(list.waiting);
+  for (auto& ready : waiting) ready(filter);
+}
 
 Result<std::shared_ptr<Window>> WindowManager::build(WindowConfig config) {
   return runtime::run_on_main([this, config = std::move(config)]() mutable -> Result<std::shared_ptr<Window>> {

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/glib/gobject_ptr.h"
 #include "platform/webview/window.h"
 #include "platform/webview/window_config.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentFilter WebKitUserContentFilter;
+typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
 
 namespace platform::webview {
 
@@ -44,6 +47,10 @@ class WindowManager {
   const std::string& ipc_scheme() const { return ipc_scheme_; }
   const Icon& default_icon() const { return icon_; }
   void apply_theme(Theme theme);
+  // Compiles a content rule list once per source text and hands it to ready,
+  // at once when it is already compiled; null when it cannot be compiled.
+  using RuleListReady = std::function<void(WebKitUserContentFilter*)>;
+  void with_rule_list(const std::string& source, RuleListReady ready);
 
  private:
   friend class Window;
@@ -62,6 +69,18 @@ class WindowManager {
   std::vector<WindowHook> commit_hooks_;
   std::function<void()> last_closed_;
   Icon icon_;
+  struct FilterUnref {
+    void operator()(WebKitUserContentFilter* filter) const;
+  };
+  struct RuleList {
+    bool done = false;
+    std::unique_ptr<WebKitUserContentFilter, FilterUnref> filter;  // null when it failed
+    std::vector<RuleListReady> waiting;
+  };
+  SignalConnection download_started_;
+  GRef<WebKitUserContentFilterStore> filter_store_;
+  std::map<std::string, RuleList> rule_lists_;  // main thread only
+  void rule_list_compiled(const std::string& source, WebKitUserContentFilter* filter);
 };
 
 }  // namespace platform::webview

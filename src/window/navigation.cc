@@ -67,6 +67,33 @@ void open_requested_window(platform::app::App& app, const Url& address) {
   (void)open_secondary_window(app, address.href());
 }
 
+std::vector<platform::webview::AddressScope> top_frame_scopes(const channel::ChannelConfig& config) {
+  const auto& home = config.home_url;
+  std::vector<platform::webview::AddressScope> scopes;
+  if (home.host())
+    scopes.push_back({std::string(home.scheme()), *home.host(), home.port(), false, home_base_path(home)});
+  std::vector<std::string> schemes{"https"};
+  if (home.scheme() == "http") schemes.push_back("http");
+  for (const auto& scheme : schemes) {
+    scopes.push_back({scheme, std::string(platform::app::kLocalAssetHost), std::nullopt, true, ""});
+    scopes.push_back({scheme, config.auth_host, std::nullopt, true, ""});
+  }
+  return scopes;
+}
+
+bool may_ask_for_credentials(const channel::ChannelConfig& config, const Url& origin) {
+  const auto scheme = origin.scheme();
+  if (scheme != "http" && scheme != "https") return false;
+  if (scheme == "http" && config.home_url.scheme() != "http") return false;
+  if (origin.origin().same_origin(config.home_url.origin())) return true;
+  return origin.host() && *origin.host() == config.auth_host;
+}
+
+void hand_over_download(platform::app::App& app, const Url& address) {
+  const auto scheme = address.scheme();
+  if (scheme == "http" || scheme == "https") open_external_link(app, address);
+}
+
 void open_external_link(platform::app::App&, const Url& address) {
   if (!is_outside_scheme(address.scheme())) return;
   (void)platform::services::opener::open_url(address.href());

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/app/app.h"
 #include "platform/url/url.h"
@@ -36,5 +37,18 @@ void open_requested_window(platform::app::App& app, const platform::url::Url& ad
 void open_external_link(platform::app::App& app, const platform::url::Url& address);
 
 bool is_outside_scheme(std::string_view scheme);
+
+// The web addresses of is_navigation_allowed, for the web view's top-frame
+// rules: the workspace under its home address, the sign-in host on any port,
+// and the local asset host.
+std::vector<platform::webview::AddressScope> top_frame_scopes(const channel::ChannelConfig& config);
+
+// Whether a server of this origin may ask the user to sign in: the home
+// origin and the sign-in host only.
+bool may_ask_for_credentials(const channel::ChannelConfig& config, const platform::url::Url& origin);
+
+// A download the page asked for goes to the desktop's browser when it is a
+// web address; the shell itself never writes one.
+void hand_over_download(platform::app::App& app, const platform::url::Url& address);
 
 }  // namespace dazo_desktop::window

@@ -113,6 +113,12 @@ platform::Result<WindowPtr> build_webview_window(platform::app::App& app, const 
   config.on_new_window = [&app, popup_config](const platform::url::Url& target) {
     return handle_new_window_request(app, popup_config, target);
   };
+  config.top_frame_scopes = top_frame_scopes(desktop.channel_config);
+  auto auth_config = desktop.channel_config;
+  config.on_authenticate = [auth_config](const platform::url::Url& origin) {
+    return may_ask_for_credentials(auth_config, origin);
+  };
+  config.on_download = [&app](const platform::url::Url& address) { hand_over_download(app, address); };
   return app.windows().build(std::move(config));
 }
 

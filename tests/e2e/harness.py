@@ -296,3 +296,36 @@ class ShellTestCase(unittest.TestCase):
         html = ("<!doctype html><html><head><meta charset=utf-8>%s<script src='/driver.js'></script></head>"
                 "<body><script>%s</script></body></html>" % (head, body_js))
         self.ws.page(path, html)
+
+
+class BrowserRecorder:
+    """The session's default web browser: a script that appends each address
+    it is given as a line, so a test sees what was handed to the desktop."""
+
+    def __init__(self, session):
+        self.log = os.path.join(session.dir, "browser.log")
+        handler = os.path.join(session.dir, "browser-recorder.sh")
+        with open(handler, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.log)
+        os.chmod(handler, 0o755)
+        apps = os.path.join(session.data_home, "applications")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "e2e-browser-recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=%s %%u\nNoDisplay=true\n"
+                    "MimeType=x-scheme-handler/https;x-scheme-handler/http;\n" % handler)
+        with open(os.path.join(session.config_home, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/https=e2e-browser-recorder.desktop\n"
+                    "x-scheme-handler/http=e2e-browser-recorder.desktop\n")
+
+    def urls(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [line for line in f.read().split("\n") if line]
+
+    def wait(self, count, timeout=20):
+        """The addresses once there are at least count of them, or at the time-out."""
+        deadline = time.monotonic() + timeout
+        while len(self.urls()) < count and time.monotonic() < deadline:
+            time.sleep(0.2)
+        return self.urls()

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "platform/webview/top_frame_rules.h"
+
 namespace {
 
 using dazo_desktop::channel::ChannelConfig;
@@ -83,6 +88,97 @@ TEST(Navigation, AllowsOnlyTheShellPagesTheWorkspaceAndTheSignInHost) {
     auto address = platform::url::parse(row.address);
     ASSERT_TRUE(address.ok());
     EXPECT_EQ(window::is_navigation_allowed(config, *address), row.allowed);
+  }
+}
+
+// Applies a content rule list the way WebKit does for one top-frame document:
+// rules in order, the last matching one decides.
+bool rules_let_through(const std::string& rule_list, const std::string& href) {
+  bool blocked = false;
+  for (const auto& rule : nlohmann::json::parse(rule_list)) {
+    const auto& trigger = rule["trigger"];
+    EXPECT_EQ(trigger["load-context"], nlohmann::json::array({"top-frame"}));
+    EXPECT_EQ(trigger["resource-type"], nlohmann::json::array({"document"}));
+    EXPECT_EQ(trigger["url-filter-is-case-sensitive"], true);
+    if (!std::regex_search(href, std::regex(trigger["url-filter"].get<std::string>()))) continue;
+    blocked = rule["action"]["type"] == "block";
+  }
+  return !blocked;
+}
+
+TEST(Navigation, TopFrameRulesLetThroughExactlyTheAllowedWebAddresses) {
+  const char* homes[] = {"https://app.dazo.example", "https://app.dazo.example/app/",
+                         "https://app.dazo.example:8443", "http://127.0.0.1:8080",
+                         "https://app.dazo.example/a.b+(c)"};
+  const char* addresses[] = {
+      "https://app.dazo.example/",
+      "https://app.dazo.example/inbox?x=1#f",
+      "https://APP.dazo.example:443/",
+      "https://app.dazo.example:8443/",
+      "https://app.dazo.example:18443/",
+      "http://app.dazo.example/",
+      "https://app.dazo.example.evil.test/",
+      "https://app.dazo.example@evil.test/",
+      "https://app.dazo.example:8443@evil.test/",
+      "https://evil.test/app.dazo.example/",
+      "https://evil.test/?https://app.dazo.example/",
+      "https://appxdazo.example/",
+      "https://app.dazo.example/app",
+      "https://app.dazo.example/app/",
+      "https://app.dazo.example/app?x",
+      "https://app.dazo.example/app#x",
+      "https://app.dazo.example/apple",
+      "https://app.dazo.example/APP/x",
+      "https://app.dazo.example/a.b+(c)/x",
+      "https://app.dazo.example/aXb+(c)/x",
+      "https://auth.dazo.example/login",
+      "https://auth.dazo.example:9999/any",
+      "https://auth.dazo.example:9999@evil.test/",
+      "https://auth.dazo.example:pw@evil.test/",
+      "https://auth.dazo.example.evil.test/",
+      "http://auth.dazo.example/login",
+      "https://app.localhost/index.html",
+      "https://app.localhost:3000/",
+      "http://app.localhost/",
+      "http://127.0.0.1:8080/x",
+      "http://127.0.0.1:80/",
+      "https://127.0.0.1:8080/",
+      "http://127.0.0.1:8080@evil.test/",
+  };
+  for (const char* home : homes) {
+    auto config = config_for(home);
+    const std::string rules = platform::webview::top_frame_rule_list(window::top_frame_scopes(config));
+    for (const char* text : addresses) {
+      auto address = platform::url::parse(text);
+      ASSERT_TRUE(address.ok()) << text;
+      SCOPED_TRACE(std::string(home) + " -> " + address->href());
+      EXPECT_EQ(rules_let_through(rules, address->href()), window::is_navigation_allowed(config, *address));
+    }
+  }
+}
+
+TEST(Navigation, OnlyTheHomeOriginAndTheSignInHostMayAskForAPassword) {
+  struct Row {
+    const char* home;
+    const char* origin;
+    bool may_ask;
+  } rows[] = {
+      {"https://app.dazo.example/app", "https://app.dazo.example", true},
+      {"https://app.dazo.example", "https://auth.dazo.example", true},
+      {"https://app.dazo.example", "https://auth.dazo.example:8443", true},
+      {"https://app.dazo.example", "http://auth.dazo.example", false},
+      {"https://app.dazo.example", "https://app.dazo.example:8443", false},
+      {"https://app.dazo.example", "http://app.dazo.example", false},
+      {"https://app.dazo.example", "https://evil.test", false},
+      {"https://app.dazo.example", "https://app.localhost", false},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080", true},
+      {"http://127.0.0.1:8080", "http://auth.dazo.example", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.home) + " <- " + row.origin);
+    auto origin = platform::url::parse(row.origin);
+    ASSERT_TRUE(origin.ok());
+    EXPECT_EQ(window::may_ask_for_credentials(config_for(row.home), *origin), row.may_ask);
   }
 }
 
