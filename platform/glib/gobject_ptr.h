@@ -105,4 +105,35 @@ struct GBytesDeleter {
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
+// A signal handler tied to the lifetime of its owner: disconnected when the
+// owner goes, so the handler never runs on a freed object.
+class SignalConnection {
+ public:
+  SignalConnection() = default;
+  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+  SignalConnection(const SignalConnection&) = delete;
+  SignalConnection& operator=(const SignalConnection&) = delete;
+  SignalConnection(SignalConnection&& o) noexcept
+      : instance_(std::exchange(o.instance_, nullptr)), id_(std::exchange(o.id_, 0)) {}
+  SignalConnection& operator=(SignalConnection&& o) noexcept {
+    if (this != &o) {
+      disconnect();
+      instance_ = std::exchange(o.instance_, nullptr);
+      id_ = std::exchange(o.id_, 0);
+    }
+    return *this;
+  }
+  ~SignalConnection() { disconnect(); }
+  void disconnect() {
+    if (instance_ && id_ && g_signal_handler_is_connected(instance_, id_))
+      g_signal_handler_disconnect(instance_, id_);
+    instance_ = nullptr;
+    id_ = 0;
+  }
+
+ private:
+  gpointer instance_ = nullptr;
+  gulong id_ = 0;
+};
+
 }  // namespace platform
