@@ -233,6 +233,33 @@ class Tray(ShellTestCase):
         self.assertIsNone(shell.poll())
 
 
+    def test_without_libunity_the_badge_is_absent_and_the_tray_stays(self):
+        # The library is hidden from this one process only, in a private mount namespace.
+        library = os.path.realpath("/usr/lib/x86_64-linux-gnu/libunity.so.9")
+        hide = "mount --bind /dev/null %s" % library if os.path.exists(library) else "true"
+        if subprocess.run(["unshare", "-m", "sh", "-c", hide], capture_output=True).returncode != 0:
+            self.skipTest("needs a private mount namespace (unshare -m) to hide the library")
+        peers = Peers(self.session, "watcher", "badge")
+        self.addCleanup(peers.close)
+        self.workspace_page("""
+          (async function () {
+            const badge = await call("desktop_set_badge", { count: 3 });
+            const menu = await call("desktop_set_menu", { items: [] });
+            report({ step: "done", badge, menu });
+          })();
+        """)
+        shell = self.session.launch("-m", "sh", "-c", hide + ' && exec "$0"', os.environ["DAZO_SHELL_BINARY"],
+                                    binary="unshare")
+        r = self.ws.wait_report(lambda r: r.get("step") == "done", timeout=60)
+        self.assertEqual((r["badge"], r["menu"]), ({"ok": True, "value": None},) * 2)
+        tray = self.item(peers)
+        self.assertEqual(tray.wait_for(lambda s: s["entries"][2] == "Inbox (3)")["tooltip"],
+                         "DAZO \u00b7 3 in your Inbox")
+        self.assertIsNone(shell.poll())
+        self.assertNotIn("Failed to setup app", self.session.output(shell))
+        self.assertEqual([r for r in peers.records.queue if "badge" in r], [])
+
+
 class Notifications(ShellTestCase):
     def test_title_and_body_reach_the_notification_server(self):
         peers = Peers(self.session, "notifications")

@@ -146,19 +146,19 @@ void StatusNotifierItem::connected(GDBusConnection* bus) {
       bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
       +[](GDBusConnection*, const char*, const char*, gpointer self) noexcept {
         auto* item = static_cast<StatusNotifierItem*>(self);
-        item->watcher_present_ = item->host_seen_ = true;
+        item->watcher_present_ = item->watcher_known_ = true;
         item->register_with_watcher();
       },
       +[](GDBusConnection*, const char*, gpointer self) noexcept {
         auto* item = static_cast<StatusNotifierItem*>(self);
         if (item->watcher_present_)
           tray_log("the tray host went away; the icon shows again when one starts");
-        else if (!item->host_seen_)
+        else if (!item->watcher_known_)
           tray_log(
               "no tray host (org.kde.StatusNotifierWatcher) on the session bus; the icon shows once one "
               "starts");
         item->watcher_present_ = false;
-        item->host_seen_ = true;  // said once
+        item->watcher_known_ = true;
       },
       this, nullptr);
 }

@@ -70,7 +70,7 @@ class StatusNotifierItem : public std::enable_shared_from_this<StatusNotifierIte
   unsigned watch_id_ = 0;
   bool name_owned_ = false;
   bool watcher_present_ = false;
-  bool host_seen_ = false;
+  bool watcher_known_ = false;  // the watch has answered once: the first absence is told, later ones differ
 };
 
 }  // namespace platform::services::tray
