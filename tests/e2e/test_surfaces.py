@@ -171,10 +171,11 @@ class Tray(ShellTestCase):
         self.session.xdotool("windowmove", extra, "0", "100")
         self.assertEqual(wait_pixel(blue), blue)
 
-        # A middle and a right click leave the windows as they are.
+        # A middle and a right click leave the windows as they are. Hosts have their answer before the click is
+        # handled, so the windows are given a moment.
+        self.drain()
         tray.press("SecondaryActivate")
         tray.press("ContextMenu", 10, 10)
-        tray.prop("Status")  # the calls before it have been handled
         time.sleep(1.5)
         self.assertEqual(self.session.pixel(*spot), blue)
         self.assertFalse([r for r in self.drain() if r.get("step") == "focus"])
