@@ -227,6 +227,18 @@ class TrayItem:
                 return
         raise AssertionError("no menu entry %r in %r" % (label, self.entries()))
 
+    def click_in_group(self, label):
+        """The click as hosts that batch their events send it."""
+        for ident, props in self.layout():
+            if props.get("label") == label:
+                return self._call(self.prop("Menu"), "com.canonical.dbusmenu", "EventGroup",
+                                  GLib.Variant("(a(isvu))", ([(ident, "clicked", GLib.Variant("i", 0), 0)],)),
+                                  "(ai)")[0]
+        raise AssertionError("no menu entry %r in %r" % (label, self.entries()))
+
+    def menu_call(self, method, args, reply):
+        return self._call(self.prop("Menu"), "com.canonical.dbusmenu", method, args, reply)
+
     def press(self, method, *args):
         """A host's report of a click: Activate, SecondaryActivate or ContextMenu at (x, y)."""
         self._call(self.path, self.ITEM, method, GLib.Variant("(ii)", args or (0, 0)), None)

@@ -9,6 +9,8 @@ import subprocess
 import time
 import unittest
 
+from gi.repository import GLib
+
 from harness import ShellTestCase
 from surfaces_peers import Peers, TrayItem
 
@@ -116,8 +118,15 @@ class Tray(ShellTestCase):
         self.assertEqual(tray.prop("Title"), "DAZO Dev")
         self.assertEqual(counted["entries"][4], "Check for updates\u2026")
         # Hosts re-read only what a signal tells them has changed.
-        for name in ("NewToolTip", "LayoutUpdated", "ItemsPropertiesUpdated"):
+        for name in ("NewToolTip", "LayoutUpdated"):
             peers.wait(lambda r: r.get("signal") == name)
+        updated = peers.wait(lambda r: r.get("signal") == "ItemsPropertiesUpdated" and
+                             {"label": "Inbox (12)"} in [props for _, props in r["args"][0]])
+        self.assertEqual(updated["args"][1], [])
+        inbox = [ident for ident, props in tray.layout() if props.get("label") == "Inbox (12)"][0]
+        self.assertEqual(tray.menu_call("GetGroupProperties", GLib.Variant("(aias)", ([inbox, 999], ["label"])),
+                                        "(a(ia{sv}))"), ([(inbox, {"label": "Inbox (12)"})],))
+        self.assertEqual(tray.menu_call("AboutToShow", GLib.Variant("(i)", (0,)), "(b)"), (False,))
         badge = peers.wait(lambda r: r.get("badge", {}).get("count") == 12)["badge"]
         self.assertEqual(badge, {"app_uri": "application://%s.desktop" % IDENTIFIER, "count": 12, "visible": True})
 
@@ -126,7 +135,8 @@ class Tray(ShellTestCase):
             return self.ws.wait_report(lambda r: r.get("step") == "command")["payload"]
 
         self.assertEqual(command_after(lambda: tray.click("Inbox (12)")), {"kind": "navigate", "path": "/inbox"})
-        self.assertEqual(command_after(lambda: tray.click("New chat")), {"chord": ["mod", "N"], "kind": "chord"})
+        self.assertEqual(command_after(lambda: tray.click_in_group("New chat")),
+                         {"chord": ["mod", "N"], "kind": "chord"})
         # The page's own item under a tray id answers first, as every tray choice passes the menu handler.
         self.assertEqual(command_after(lambda: tray.click("Open DAZO")), {"kind": "navigate", "path": "/from-tray-open"})
 
