@@ -138,7 +138,8 @@ class Tray(ShellTestCase):
         self.assertEqual(command_after(lambda: tray.click_in_group("New chat")),
                          {"chord": ["mod", "N"], "kind": "chord"})
         # The page's own item under a tray id answers first, as every tray choice passes the menu handler.
-        self.assertEqual(command_after(lambda: tray.click("Open DAZO")), {"kind": "navigate", "path": "/from-tray-open"})
+        self.assertEqual(command_after(lambda: tray.click("Open DAZO")),
+                         {"kind": "navigate", "path": "/from-tray-open"})
 
         tray.click("Quit DAZO")
         self.assertEqual(shell.wait(30), 0)
@@ -238,7 +239,8 @@ class Tray(ShellTestCase):
                 try:
                     tray = self.item(peers)
                     state = tray.wait_for(lambda s: True)
-                    self.assertEqual((state["entries"][2], state["tooltip"]), ("Inbox (3)", "DAZO \u00b7 3 in your Inbox"))
+                    self.assertEqual((state["entries"][2], state["tooltip"]),
+                                     ("Inbox (3)", "DAZO \u00b7 3 in your Inbox"))
                 finally:
                     peers.close()
         self.assertIsNone(shell.poll())
