@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/glib/gobject_ptr.h"
 #include "platform/services/tray/dbus_menu_layout.h"
 
 namespace platform::services::tray {
