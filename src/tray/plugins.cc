@@ -24,10 +24,9 @@ platform::Status create_tray(platform::app::App& app) {
   auto menu = build_tray_menu(app, 0);
   if (!menu) return menu.error();
   config.menu = std::move(*menu);
-  // Hosts keep the left click for the menu and report no clicks on the icon;
-  // their secondary activation (a middle click) opens the main window instead.
-  config.secondary_activate_item = kOpenId;
+  config.menu_on_left_click = false;
   config.on_menu_event = handle_tray_menu_event;
+  config.on_icon_event = handle_tray_icon_event;
   if (auto built = platform::services::tray::build_tray(app, std::move(config)); !built) return built.error();
   return {};
 }

@@ -38,4 +38,13 @@ void handle_tray_menu_event(platform::app::App& app, const platform::app::MenuEv
   }
 }
 
+void handle_tray_icon_event(platform::app::App& app, const platform::services::tray::TrayIconEvent& event) {
+  using platform::services::tray::MouseButton;
+  using platform::services::tray::MouseButtonState;
+  using platform::services::tray::TrayIconEvent;
+  if (event.kind == TrayIconEvent::Kind::Click && event.button == MouseButton::Left &&
+      event.state == MouseButtonState::Up)
+    window::focus_main_window(app);
+}
+
 }  // namespace dazo_desktop::tray

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/app/app.h"
+#include "platform/services/tray/icon_events.h"
 #include "platform/services/tray/tray_menu.h"
 
 namespace dazo_desktop::tray {
@@ -16,5 +17,8 @@ void refresh_tray(platform::app::App& app);
 
 // The tray's own menu handler; it runs after the application-wide one.
 void handle_tray_menu_event(platform::app::App& app, const platform::app::MenuEvent& event);
+
+// Clicks on the icon itself: releasing the left button brings the main window.
+void handle_tray_icon_event(platform::app::App& app, const platform::services::tray::TrayIconEvent& event);
 
 }  // namespace dazo_desktop::tray

@@ -68,6 +68,15 @@ def emit(record):
     sys.stdout.flush()
 
 
+def watch_item(conn, sender):
+    """Reports the change signals of a registered item and its menu, as a host listens for them."""
+    def on_signal(conn, sender, path, iface, signal, params):
+        emit({"signal": signal, "args": params.unpack()})
+
+    for iface in ("org.kde.StatusNotifierItem", "com.canonical.dbusmenu"):
+        conn.signal_subscribe(sender, iface, None, None, None, Gio.DBusSignalFlags.NONE, on_signal)
+
+
 def serve_watcher(conn):
     items = []
 
@@ -77,6 +86,7 @@ def serve_watcher(conn):
             # Items pass either their object path or a bus name.
             item = {"sender": sender, "path": arg} if arg.startswith("/") else {"sender": arg, "path": "/StatusNotifierItem"}
             items.append(sender + arg)
+            watch_item(conn, item["sender"])
             emit({"item": item})
             conn.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
                              "StatusNotifierItemRegistered", GLib.Variant("(s)", (sender + arg,)))
@@ -151,19 +161,24 @@ class Peers:
             self.records.put(json.loads(line))
 
     def wait(self, predicate, timeout=30):
+        """The first record matching; the others stay for later waits."""
         deadline = time.monotonic() + timeout
         seen = []
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError("peers saw nothing matching within %ss; saw %r" % (timeout, seen))
-            try:
-                record = self.records.get(timeout=left)
-            except queue.Empty:
-                continue
-            if predicate(record):
-                return record
-            seen.append(record)
+        try:
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("peers saw nothing matching within %ss; saw %r" % (timeout, seen))
+                try:
+                    record = self.records.get(timeout=left)
+                except queue.Empty:
+                    continue
+                if predicate(record):
+                    return record
+                seen.append(record)
+        finally:
+            for record in seen:
+                self.records.put(record)
 
     def close(self):
         self.proc.terminate()
@@ -212,13 +227,29 @@ class TrayItem:
                 return
         raise AssertionError("no menu entry %r in %r" % (label, self.entries()))
 
-    def secondary_activate(self):
-        self._call(self.path, self.ITEM, "SecondaryActivate", GLib.Variant("(ii)", (0, 0)), None)
+    def click_in_group(self, label):
+        """The click as hosts that batch their events send it."""
+        for ident, props in self.layout():
+            if props.get("label") == label:
+                return self._call(self.prop("Menu"), "com.canonical.dbusmenu", "EventGroup",
+                                  GLib.Variant("(a(isvu))", ([(ident, "clicked", GLib.Variant("i", 0), 0)],)),
+                                  "(ai)")[0]
+        raise AssertionError("no menu entry %r in %r" % (label, self.entries()))
+
+    def menu_call(self, method, args, reply):
+        return self._call(self.prop("Menu"), "com.canonical.dbusmenu", method, args, reply)
+
+    def press(self, method, *args):
+        """A host's report of a click: Activate, SecondaryActivate or ContextMenu at (x, y)."""
+        self._call(self.path, self.ITEM, method, GLib.Variant("(ii)", args or (0, 0)), None)
+
+    def tooltip_title(self):
+        return self.prop("ToolTip")[2]
 
     def wait_for(self, predicate, timeout=20):
         deadline = time.monotonic() + timeout
         while True:
-            state = {"entries": self.entries(), "title": self.prop("Title")}
+            state = {"entries": self.entries(), "tooltip": self.tooltip_title()}
             if predicate(state):
                 return state
             if time.monotonic() > deadline:

@@ -1,12 +1,15 @@
 """Native surfaces: the tray item and its menu, notifications, the dock badge,
 dark and light on every window, links handed to the desktop, intake replies."""
 
+import ctypes
 import json
 import os
 import struct
 import subprocess
 import time
 import unittest
+
+from gi.repository import GLib
 
 from harness import ShellTestCase
 from surfaces_peers import Peers, TrayItem
@@ -20,6 +23,45 @@ window.waitFor = async function (path) {
 """
 
 
+ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "icons")
+
+
+def close_window(display, window):
+    """A user's close: WM_DELETE_WINDOW sent to the toplevel, as a window manager would."""
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 17)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    conn = x11.XOpenDisplay(display.encode())
+    if not conn:
+        raise RuntimeError("cannot open display " + display)
+    try:
+        event = ClientMessage(type=33, window=int(window), format=32,
+                              message_type=x11.XInternAtom(conn, b"WM_PROTOCOLS", 0))
+        event.data[0] = x11.XInternAtom(conn, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(conn, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(conn)
+    finally:
+        x11.XCloseDisplay(conn)
+
+
+def on_top(display, windows):
+    """Of the given toplevels, the one highest in the stack."""
+    listing = subprocess.run(["xwininfo", "-root", "-children", "-display", display], capture_output=True, text=True,
+                             check=True).stdout
+    # xwininfo lists the children from the top of the stack down.
+    order = [int(line.split()[0], 16) for line in listing.splitlines() if line.strip().startswith("0x")]
+    return min(windows, key=lambda w: order.index(int(w)))
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -28,6 +70,10 @@ def png_size(path):
 
 
 class Tray(ShellTestCase):
+    def item(self, peers):
+        registered = peers.wait(lambda r: "item" in r)["item"]
+        return TrayItem(self.session.bus_address, registered["sender"], registered["path"])
+
     def test_tray_item_menu_tooltip_badge_and_choices(self):
         peers = Peers(self.session, "watcher", "badge")
         self.addCleanup(peers.close)
@@ -44,16 +90,22 @@ class Tray(ShellTestCase):
           })();
         """)
         shell = self.session.launch()
-        registered = peers.wait(lambda r: "item" in r)["item"]
-        tray = TrayItem(self.session.bus_address, registered["sender"], registered["path"])
+        tray = self.item(peers)
         self.ws.wait_report(lambda r: r.get("step") == "listening", timeout=60)
 
         start = tray.wait_for(lambda s: True)
         self.assertEqual(start["entries"], ["Open DAZO", "New chat", "Inbox", None, "Check for updates\u2026", None,
                                             "Quit DAZO"])
-        self.assertEqual(start["title"], "DAZO")
+        self.assertEqual(start["tooltip"], "DAZO")
+        # Not a bare menu: hosts then send a left click as Activate instead of opening the menu.
+        self.assertEqual([tray.prop(p) for p in ("ItemIsMenu", "Title", "Category", "Status")],
+                         [False, "DAZO Dev", "ApplicationStatus", "Active"])
         icon = os.path.join(tray.prop("IconThemePath"), tray.prop("IconName") + ".png")
         self.assertEqual(png_size(icon), (32, 32))
+        with open(os.path.join(ICONS, "32x32.rgba"), "rb") as f:
+            rgba = f.read()
+        argb = b"".join(rgba[i + 3:i + 4] + rgba[i:i + 3] for i in range(0, len(rgba), 4))
+        self.assertEqual([(w, h, bytes(data)) for w, h, data in tray.prop("IconPixmap")], [(32, 32, argb)])
 
         self.ws.page("/go-badge", "go")
         r = self.ws.wait_report(lambda r: r.get("step") == "badge")
@@ -62,8 +114,19 @@ class Tray(ShellTestCase):
                                     "error": "invalid args `items` for command `desktop_set_menu`: missing field `label`"})
         self.assertEqual(r["menu"], {"ok": True, "value": None})
         counted = tray.wait_for(lambda s: s["entries"][2] == "Inbox (12)")
-        self.assertEqual(counted["title"], "DAZO \u00b7 12 in your Inbox")
+        self.assertEqual(counted["tooltip"], "DAZO \u00b7 12 in your Inbox")
+        self.assertEqual(tray.prop("Title"), "DAZO Dev")
         self.assertEqual(counted["entries"][4], "Check for updates\u2026")
+        # Hosts re-read only what a signal tells them has changed.
+        for name in ("NewToolTip", "LayoutUpdated"):
+            peers.wait(lambda r: r.get("signal") == name)
+        updated = peers.wait(lambda r: r.get("signal") == "ItemsPropertiesUpdated" and
+                             {"label": "Inbox (12)"} in [props for _, props in r["args"][0]])
+        self.assertEqual(updated["args"][1], [])
+        inbox = [ident for ident, props in tray.layout() if props.get("label") == "Inbox (12)"][0]
+        self.assertEqual(tray.menu_call("GetGroupProperties", GLib.Variant("(aias)", ([inbox, 999], ["label"])),
+                                        "(a(ia{sv}))"), ([(inbox, {"label": "Inbox (12)"})],))
+        self.assertEqual(tray.menu_call("AboutToShow", GLib.Variant("(i)", (0,)), "(b)"), (False,))
         badge = peers.wait(lambda r: r.get("badge", {}).get("count") == 12)["badge"]
         self.assertEqual(badge, {"app_uri": "application://%s.desktop" % IDENTIFIER, "count": 12, "visible": True})
 
@@ -72,22 +135,123 @@ class Tray(ShellTestCase):
             return self.ws.wait_report(lambda r: r.get("step") == "command")["payload"]
 
         self.assertEqual(command_after(lambda: tray.click("Inbox (12)")), {"kind": "navigate", "path": "/inbox"})
-        self.assertEqual(command_after(lambda: tray.click("New chat")), {"chord": ["mod", "N"], "kind": "chord"})
-        # The middle click activates "Open DAZO"; the page's own item under that
-        # id answers first, as every tray choice passes the menu handler.
-        self.assertEqual(command_after(tray.secondary_activate), {"kind": "navigate", "path": "/from-tray-open"})
+        self.assertEqual(command_after(lambda: tray.click_in_group("New chat")),
+                         {"chord": ["mod", "N"], "kind": "chord"})
+        # The page's own item under a tray id answers first, as every tray choice passes the menu handler.
+        self.assertEqual(command_after(lambda: tray.click("Open DAZO")),
+                         {"kind": "navigate", "path": "/from-tray-open"})
 
         tray.click("Quit DAZO")
         self.assertEqual(shell.wait(30), 0)
 
+    def test_a_left_click_brings_the_main_window_back_and_other_clicks_do_not(self):
+        peers = Peers(self.session, "watcher")
+        self.addCleanup(peers.close)
+        self.workspace_page(WAIT_FOR + """
+          window.addEventListener("focus", () => report({ step: "focus" }));
+          window.addEventListener("blur", () => report({ step: "blur" }));
+          (async function () {
+            await call("desktop_ready", { seated: true });
+            report({ step: "main" });
+            await waitFor("/go-open");
+            report({ step: "opened", r: await call("desktop_open_window", { path: "/second" }) });
+          })();
+        """, head="<style>html, body { background: #ff0000; }</style>")
+        self.workspace_page("report({ step: 'second' });", path="/second",
+                            head="<style>html, body { background: #0000ff; }</style>")
+        shell = self.session.launch()
+        tray = self.item(peers)
+        self.ws.wait_report(lambda r: r.get("step") == "main", timeout=60)
+        main = self.session.wait_for_window()[0]
+        red, blue, spot = (255, 0, 0), (0, 0, 255), (640, 400)
 
-    def test_without_the_indicator_library_the_shell_runs_on(self):
-        # The libraries are hidden from this one process only, in a private mount namespace.
-        libraries = [os.path.realpath("/usr/lib/x86_64-linux-gnu/" + name)
-                     for name in ("libayatana-appindicator3.so.1", "libappindicator3.so.1", "libunity.so.9")]
-        hide = " && ".join("mount --bind /dev/null %s" % lib for lib in sorted(set(libraries)) if os.path.exists(lib))
-        if subprocess.run(["unshare", "-m", "sh", "-c", hide or "true"], capture_output=True).returncode != 0:
-            self.skipTest("needs a private mount namespace (unshare -m) to hide the libraries")
+        def wait_pixel(colour):
+            deadline = time.monotonic() + 20
+            while self.session.pixel(*spot) != colour and time.monotonic() < deadline:
+                time.sleep(0.3)
+            return self.session.pixel(*spot)
+
+        self.ws.page("/go-open", "go")
+        self.assertEqual(self.ws.wait_report(lambda r: r.get("step") == "opened")["r"],
+                         {"ok": True, "value": None})
+        self.ws.wait_report(lambda r: r.get("step") == "second")
+        self.ws.wait_report(lambda r: r.get("step") == "blur")
+        # Without a window manager both windows sit at the top left, the extra one over the main one; moved a
+        # little, it is drawn, and the spot is on both.
+        extra = [w for w in self.session.wait_for_window(count=2) if w != main][0]
+        self.session.xdotool("windowmove", extra, "0", "100")
+        self.assertEqual(wait_pixel(blue), blue)
+
+        # A middle and a right click leave the windows as they are. Hosts have their answer before the click is
+        # handled, so the windows are given a moment.
+        self.drain()
+        tray.press("SecondaryActivate")
+        tray.press("ContextMenu", 10, 10)
+        time.sleep(1.5)
+        self.assertEqual(self.session.pixel(*spot), blue)
+        self.assertFalse([r for r in self.drain() if r.get("step") == "focus"])
+
+        tray.press("Activate")
+        self.ws.wait_report(lambda r: r.get("step") == "focus")
+        self.assertEqual(wait_pixel(red), red)
+        self.assertEqual(self.session.xdotool("getwindowfocus").stdout.strip(), main)
+        self.assertEqual(on_top(self.session.display, [main, extra]), main)
+
+        # With only the extra window left, the click makes the main window again.
+        close_window(self.session.display, main)
+        self.assertEqual(wait_pixel(blue), blue)
+        self.assertIsNone(shell.poll())
+        tray.press("Activate")
+        self.ws.wait_report(lambda r: r.get("step") == "main", timeout=60)
+        again = [w for w in self.session.wait_for_window(count=2) if w != extra][0]
+        self.assertNotEqual(again, main)
+        # A new window is drawn late under Xvfb; its place in the stack and the focus show it came to the front.
+        self.assertEqual(on_top(self.session.display, [again, extra]), again)
+        self.assertEqual(self.session.xdotool("getwindowfocus").stdout.strip(), again)
+        self.assertIsNone(shell.poll())
+
+    def drain(self):
+        out = []
+        while not self.ws.reports.empty():
+            out.append(self.ws.reports.get())
+        return out
+
+    def test_without_a_tray_host_the_shell_runs_on_and_registers_when_one_starts(self):
+        self.workspace_page("""
+          (async function () {
+            const badge = await call("desktop_set_badge", { count: 3 });
+            const menu = await call("desktop_set_menu", { items: [] });
+            report({ step: "done", badge, menu });
+          })();
+        """)
+        shell = self.session.launch()
+        r = self.ws.wait_report(lambda r: r.get("step") == "done", timeout=60)
+        self.assertEqual((r["badge"], r["menu"]), ({"ok": True, "value": None},) * 2)
+        self.assertIsNone(shell.poll())
+        out = self.session.output(shell)
+        self.assertEqual(out.count("[tray] no tray host"), 1, out)
+        self.assertNotIn("Failed to setup app", out)
+
+        # A host that starts later, and one that restarts, each get the item, menu and tooltip as they stand.
+        for start in ("later", "restarted"):
+            with self.subTest(start):
+                peers = Peers(self.session, "watcher")
+                try:
+                    tray = self.item(peers)
+                    state = tray.wait_for(lambda s: True)
+                    self.assertEqual((state["entries"][2], state["tooltip"]),
+                                     ("Inbox (3)", "DAZO \u00b7 3 in your Inbox"))
+                finally:
+                    peers.close()
+        self.assertIsNone(shell.poll())
+
+
+    def test_without_libunity_the_badge_is_absent_and_the_tray_stays(self):
+        # The library is hidden from this one process only, in a private mount namespace.
+        library = os.path.realpath("/usr/lib/x86_64-linux-gnu/libunity.so.9")
+        hide = "mount --bind /dev/null %s" % library if os.path.exists(library) else "true"
+        if subprocess.run(["unshare", "-m", "sh", "-c", hide], capture_output=True).returncode != 0:
+            self.skipTest("needs a private mount namespace (unshare -m) to hide the library")
         peers = Peers(self.session, "watcher", "badge")
         self.addCleanup(peers.close)
         self.workspace_page("""
@@ -101,11 +265,12 @@ class Tray(ShellTestCase):
                                     binary="unshare")
         r = self.ws.wait_report(lambda r: r.get("step") == "done", timeout=60)
         self.assertEqual((r["badge"], r["menu"]), ({"ok": True, "value": None},) * 2)
+        tray = self.item(peers)
+        self.assertEqual(tray.wait_for(lambda s: s["entries"][2] == "Inbox (3)")["tooltip"],
+                         "DAZO \u00b7 3 in your Inbox")
         self.assertIsNone(shell.poll())
-        out = self.session.output(shell)
-        self.assertIn("[tray] no indicator library, the tray icon is not shown", out)
-        self.assertNotIn("Failed to setup app", out)
-        self.assertEqual(list(peers.records.queue), [])
+        self.assertNotIn("Failed to setup app", self.session.output(shell))
+        self.assertEqual([r for r in peers.records.queue if "badge" in r], [])
 
 
 class Notifications(ShellTestCase):

@@ -8,9 +8,7 @@
 namespace platform::services::tray {
 
 Status write_icon_png(const Image& image, const std::filesystem::path& dir, const std::string& name) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
-    return make_error("tray icon: the image has no pixels or the wrong size");
+  if (!image.valid()) return make_error("tray icon: the image has no pixels or the wrong size");
   if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
     return make_error("tray icon: cannot make " + dir.string());
 

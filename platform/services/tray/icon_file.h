@@ -1,23 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/base/result.h"
+#include "platform/services/tray/image.h"
 
 namespace platform::services::tray {
 
-// An RGBA image, 4 bytes a pixel, rows without padding.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;
-};
-
-// Writes the image as "<name>.png" into dir (made 0700 when missing). The
-// indicator protocol names icons by file in a theme path, never by pixels.
+// Writes the image as "<name>.png" into dir (made 0700 when missing), for
+// hosts that look an item's icon up by name in its theme path.
 Status write_icon_png(const Image& image, const std::filesystem::path& dir, const std::string& name);
 
 // A name made of letters, digits, '.', '_' and '-' only, fit for a file name

@@ -6,34 +6,35 @@
 #include <string>
 
 #include "platform/app/app.h"
-#include "platform/glib/gobject_ptr.h"
-#include "platform/services/tray/icon_file.h"
+#include "platform/services/tray/icon_events.h"
+#include "platform/services/tray/image.h"
 #include "platform/services/tray/tray_menu.h"
-
-typedef struct _GtkWidget GtkWidget;
 
 namespace platform::services::tray {
 
-struct IndicatorLibrary;
+class StatusNotifierItem;
+
+using TrayIconListener = std::function<void(app::App&, const TrayIconEvent&)>;
 
 struct TrayConfig {
   std::string id;
   Image icon;
   std::optional<std::string> tooltip;
   std::optional<Menu> menu;
-  // The indicator protocol reports no clicks on the icon itself: hosts open the
-  // menu on a left click and send a secondary activation (a middle click on
-  // most hosts), which activates the menu item with this id, if any.
-  std::optional<std::string> secondary_activate_item;
+  // On: the item is announced as a bare menu and hosts open the menu on a
+  // left click. Off: a left click reaches on_icon_event and the menu opens on
+  // a right click.
+  bool menu_on_left_click = true;
   // Appended to the application's menu listeners, so it sees every menu event
   // after the listeners added before it.
   app::MenuListener on_menu_event;
+  TrayIconListener on_icon_event;
 };
 
-// An icon in the desktop's tray (a StatusNotifierItem with its menu exported
-// over dbusmenu). Methods may be called from any thread; the toolkit work runs
-// on the main thread and the caller waits for it. Without the indicator
-// library the icon exists but is not shown.
+// An icon in the desktop's tray: a StatusNotifierItem with its menu over
+// dbusmenu, spoken on the session bus. Methods may be called from any thread;
+// the work runs on the main thread and the caller waits for it. Without a tray
+// host the icon exists and appears once a host starts.
 class TrayIcon {
  public:
   ~TrayIcon();
@@ -41,28 +42,21 @@ class TrayIcon {
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   const std::string& id() const { return id_; }
-  // Whether an indicator stands behind this icon.
-  bool shown() const { return indicator_ != nullptr; }
 
   Status set_menu(Menu menu);
   Status set_tooltip(std::string text);
 
  private:
   friend Result<std::shared_ptr<TrayIcon>> build_tray(app::App& app, TrayConfig config);
-  TrayIcon(app::App& app, std::string id) : app_(app), id_(std::move(id)) {}
-  void apply_menu(const Menu& menu);  // main thread
+  explicit TrayIcon(std::string id) : id_(std::move(id)) {}
 
-  app::App& app_;
   const std::string id_;
-  std::optional<std::string> secondary_item_;
-  const IndicatorLibrary* library_ = nullptr;
-  GObject* indicator_ = nullptr;  // AppIndicator*, ours; main thread only
-  GRef<GtkWidget> menu_;          // the GtkMenu on show; main thread only
+  std::shared_ptr<StatusNotifierItem> item_;  // main thread only
 };
 
 // Builds the icon on the main thread and records it under its id. Fails for an
-// empty id or an id in use; a missing indicator library or tray host is no
-// failure, so a desktop without a tray still runs the program.
+// empty id or an id in use; a missing session bus or tray host is no failure,
+// so a desktop without a tray still runs the program.
 Result<std::shared_ptr<TrayIcon>> build_tray(app::App& app, TrayConfig config);
 
 // The application's icon with this id, if any.
