@@ -50,7 +50,8 @@ struct SingleInstancePlugin::Gate {
   }
 };
 
-SingleInstancePlugin::SingleInstancePlugin(Callback callback) : callback_(std::move(callback)) {}
+SingleInstancePlugin::SingleInstancePlugin(Callback callback, Resolver resolve)
+    : callback_(std::move(callback)), resolve_(std::move(resolve)) {}
 
 SingleInstancePlugin::~SingleInstancePlugin() = default;
 
@@ -62,7 +63,9 @@ Status SingleInstancePlugin::setup(app::App& app) {
     std::cerr << "[single-instance] running alone: " << dir.message() << std::endl;
     return {};
   }
-  auto claim = claim_endpoint(*dir, Launch{process_arguments(), working_directory()});
+  Launch launch{process_arguments(), working_directory()};
+  if (resolve_) launch.args = resolve_(std::move(launch.args), launch.cwd);
+  auto claim = claim_endpoint(*dir, launch);
   if (!claim) return claim.error();
   if (std::holds_alternative<HandedOver>(*claim)) {
     std::fflush(nullptr);
