@@ -4,6 +4,8 @@ shortcut, and reading opened files."""
 import ctypes
 import json
 import os
+import socket
+import struct
 import subprocess
 import threading
 import tempfile
@@ -285,6 +287,60 @@ class ReadingOpenedFiles(LinksCase):
         links = [r["payload"] for r in seen if r.get("step") == "link"]
         self.assertFalse([u for u in links if u.startswith("file:///proc/%d/" % shell.pid)], links)
         self.assertIsNone(shell.poll())
+
+
+class InstanceSocket(LinksCase):
+    def socket_path(self):
+        ident = os.environ.get("DAZO_APP_IDENTIFIER", "example.dazo.desktop.dev")
+        return os.path.join(self.session.runtime_dir, ident, "instance.sock")
+
+    def test_a_slow_peer_on_the_socket_does_not_hold_up_a_second_launch(self):
+        shell, _ = self.start()
+        stop = threading.Event()
+        frame = struct.pack("<I", 1) + struct.pack("<I", 4) + b"slow" + struct.pack("<I", 1) + b"/"
+
+        def trickle():
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+                peer.connect(self.socket_path())
+                for byte in frame:
+                    try:
+                        peer.send(bytes([byte]))
+                    except OSError:
+                        return  # cut off: fine
+                    if stop.wait(4):
+                        return
+        slow = threading.Thread(target=trickle)
+        slow.start()
+        try:
+            time.sleep(1)
+            carried = self.file("carried.txt", b"handed over")
+            started = time.monotonic()
+            self.second(carried)
+            self.assertLess(time.monotonic() - started, 8)
+            read = self.ws.wait_report(lambda r: r.get("step") == "read" and r["payload"] == file_url(carried))
+            self.assertEqual(read["r"], {"ok": True, "value": {"bytes": list(b"handed over")}})
+        finally:
+            stop.set()
+            slow.join()
+        self.assertIsNone(shell.poll())
+
+    def test_a_launch_the_owner_never_answers_runs_alone_with_its_file(self):
+        # An owner that takes connections into its backlog and never answers.
+        path = self.socket_path()
+        os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+        mute = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        mute.bind(path)
+        mute.listen(4)
+        try:
+            carried = self.file("kept.txt", b"not lost")
+            shell, _ = self.start(carried)
+            read = self.ws.wait_report(lambda r: r.get("step") == "read" and r["payload"] == file_url(carried))
+            self.assertEqual(read["r"], {"ok": True, "value": {"bytes": list(b"not lost")}})
+            self.assertIsNone(shell.poll())
+            self.assertIn("[single-instance] the running instance did not take this launch",
+                          self.session.output(shell))
+        finally:
+            mute.close()
 
 
 class GlobalShortcut(LinksCase):

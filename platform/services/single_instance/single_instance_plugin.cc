@@ -71,6 +71,13 @@ Status SingleInstancePlugin::setup(app::App& app) {
     std::fflush(nullptr);
     ::_exit(0);
   }
+  if (auto* refused = std::get_if<NotTaken>(&*claim)) {
+    // Ending here would drop what this launch was given; it is served by this
+    // process instead, beside the owner that does not answer.
+    std::cerr << "[single-instance] the running instance did not take this launch (" << refused->reason
+              << "); running alone" << std::endl;
+    return {};
+  }
   // The set-up step is queued on the main loop at default priority when the
   // application runs; an idle source of lower priority runs only after it.
   gate_ = std::make_unique<Gate>();
