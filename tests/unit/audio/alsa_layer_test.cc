@@ -64,6 +64,12 @@ TEST(AlsaDevices, RangesCoverEachFormatAndChannelCount) {
   EXPECT_TRUE(has(kMaxProbedChannels, SampleFormat::U16));
   EXPECT_FALSE(has(kMaxProbedChannels + 1, SampleFormat::I16));
   EXPECT_FALSE(has(1, SampleFormat::F32));
+
+  // A device with more channels than that still reports its fewest.
+  Result<std::vector<ConfigRange>> wide = Device("dazo_wide").input_config_ranges();
+  ASSERT_TRUE(wide.ok()) << wide.message();
+  ASSERT_FALSE(wide->empty());
+  for (const ConfigRange& r : *wide) EXPECT_EQ(r.channels, 40);
 }
 
 TEST(AlsaDevices, MissingDevicesFailWithTheLayersTexts) {
