@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 
 #include <algorithm>
@@ -270,7 +271,11 @@ Result<InputStream> build_input_stream(const Device& device, const StreamConfig&
   if (!impl->wake) return make_error(backend_error("eventfd", -errno));
 
   try {
-    impl->worker = std::thread([p = impl.get()] { p->run(); });
+    impl->worker = std::thread([p = impl.get()] {
+      // Otherwise it carries the name of the thread that built the stream.
+      pthread_setname_np(pthread_self(), "audio-input");
+      p->run();
+    });
   } catch (const std::system_error& e) {
     return make_error(std::string(kBackendErrorPrefix) +
                       "audio worker thread could not be started: " + e.what());

@@ -2,11 +2,14 @@
 // devices read known samples from files.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -179,6 +182,32 @@ TEST(AlsaStream, DefaultBufferSizeStreamsToo) {
   stream = make_error("gone");
   std::lock_guard<std::mutex> lock(collected->mutex);
   EXPECT_TRUE(std::equal(env.s16_input().begin(), env.s16_input().end(), collected->samples.begin()));
+}
+
+// The worker is named for itself, not after the thread that built the stream.
+TEST(AlsaStream, TheWorkerHasANameOfItsOwn) {
+  AlsaTestEnv::get();
+  auto name = std::make_shared<std::promise<std::string>>();
+  auto once = std::make_shared<std::once_flag>();
+  std::thread builder([&] {
+    pthread_setname_np(pthread_self(), "some-capture");
+    Result<InputStream> stream = build_input_stream(
+        Device("dazo_s16"), {1, 44100, 441}, SampleFormat::I16,
+        [name, once](const InputData&) {
+          std::call_once(*once, [&] {
+            char buf[16] = {};
+            pthread_getname_np(pthread_self(), buf, sizeof buf);
+            name->set_value(buf);
+          });
+        },
+        nullptr);
+    ASSERT_TRUE(stream.ok()) << stream.message();
+    stream->start();
+    auto seen = name->get_future();
+    ASSERT_EQ(seen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(seen.get(), "audio-input");
+  });
+  builder.join();
 }
 
 }  // namespace
