@@ -184,6 +184,24 @@ TEST(AlsaStream, DefaultBufferSizeStreamsToo) {
   EXPECT_TRUE(std::equal(env.s16_input().begin(), env.s16_input().end(), collected->samples.begin()));
 }
 
+// A period longer than any single read used to be cut: the rest of it then
+// waited for the next period. Each period now arrives whole, in one block.
+TEST(AlsaStream, PeriodsLongerThan65536FramesArriveWhole) {
+  const AlsaTestEnv& env = AlsaTestEnv::get();
+  constexpr size_t kPeriod = 88200;  // 2 s at 44100 Hz
+  auto collected = std::make_shared<Collected>();
+  Result<InputStream> stream = build_input_stream(Device("dazo_s16"), {1, 44100, kPeriod}, SampleFormat::I16,
+                                                  collect_into(collected), nullptr);
+  ASSERT_TRUE(stream.ok()) << stream.message();
+  stream->start();
+  ASSERT_TRUE(collected->wait_for(env.s16_input().size()));
+  stream->release();
+  std::lock_guard<std::mutex> lock(collected->mutex);
+  EXPECT_TRUE(std::equal(env.s16_input().begin(), env.s16_input().end(), collected->samples.begin()));
+  ASSERT_FALSE(collected->block_sizes.empty());
+  for (size_t n : collected->block_sizes) ASSERT_EQ(n, kPeriod);
+}
+
 // The worker is named for itself, not after the thread that built the stream.
 TEST(AlsaStream, TheWorkerHasANameOfItsOwn) {
   AlsaTestEnv::get();
