@@ -19,6 +19,7 @@
 #include "src/channel/channel_config.h"
 #include "src/links/argument_rule.h"
 #include "src/links/deep_link_urls.h"
+#include "src/links/launch_arguments.h"
 #include "src/links/link_route.h"
 #include "src/links/opened_files.h"
 #include "src/state/desktop.h"
@@ -109,6 +110,23 @@ TEST_F(Files, StartupFileUrlsPassOverTheProgramAndKeepArgumentOrder) {
             (std::vector<std::string>{url("/dir/inner.txt"), url("/a%20b.txt")}));
   EXPECT_TRUE(links::startup_file_urls({"prog"}, root.string()).empty());
   EXPECT_TRUE(links::startup_file_urls({}, root.string()).empty());
+}
+
+// What a second launch hands over: its file arguments as it resolves them
+// itself, everything else as it was given.
+TEST_F(Files, ALaunchResolvesItsOwnFileArgumentsBeforeHandingThemOver) {
+  const std::string r = root.string();
+  const std::vector<std::string> given = {"prog",          "link.txt", "dir/../a b.txt",
+                                          r + "/link.txt", "-v",       "dazo://open/x",
+                                          "missing",       r + "/dir", "/proc/self/environ"};
+  const std::vector<std::string> sent = {
+      "prog",         r + "/a b.txt", r + "/a b.txt",
+      r + "/a b.txt", "-v",           "dazo://open/x",
+      "missing",      r + "/dir",     "/proc/" + std::to_string(::getpid()) + "/environ"};
+  EXPECT_EQ(links::resolve_launch_arguments(given, r), sent);
+  // Without a usable directory relative names stay as they are.
+  EXPECT_EQ(links::resolve_launch_arguments({"prog", "link.txt"}, ""),
+            (std::vector<std::string>{"prog", "link.txt"}));
 }
 
 TEST(DeepLinkAnnouncement, OnlyACleanArrayOfUrlTextsIsRouted) {
