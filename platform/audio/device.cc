@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/audio/alsa_pcm.h"
@@ -65,8 +66,13 @@ Result<std::vector<ConfigRange>> Device::input_config_ranges() const {
         snd_pcm_hw_params_get_channels_max(with_format.get(), &max_channels) < 0) {
       continue;
     }
-    max_channels = std::min<unsigned>(max_channels, kMaxProbedChannels);
-    for (unsigned channels = std::max(min_channels, 1u); channels <= max_channels; ++channels) {
+    // Beyond the bound only the fewest channels are probed, so a device that
+    // captures with many channels only is still listed.
+    min_channels = std::max(min_channels, 1u);
+    if (min_channels > UINT16_MAX) continue;
+    max_channels = std::clamp<unsigned>(max_channels, min_channels,
+                                        std::max<unsigned>(min_channels, kMaxProbedChannels));
+    for (unsigned channels = min_channels; channels <= max_channels; ++channels) {
       snd_pcm_hw_params_copy(with_channels.get(), with_format.get());
       if (snd_pcm_hw_params_set_channels(pcm.get(), with_channels.get(), channels) < 0) continue;
       unsigned min_rate = 0, max_rate = 0;

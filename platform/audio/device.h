@@ -17,7 +17,8 @@ class Device {
 
   // Probes the PCM opened for capture: one range per sample format and
   // channel count it accepts (channel counts above kMaxProbedChannels are not
-  // listed). Fails when the device cannot be opened for capture.
+  // listed, except the fewest a device accepts when that is above it). Fails
+  // when the device cannot be opened for capture.
   Result<std::vector<ConfigRange>> input_config_ranges() const;
 
   // The best-ranked input range (best_config_range) as a concrete configuration.

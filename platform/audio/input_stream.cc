@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 
 #include <algorithm>
@@ -20,8 +21,8 @@ namespace platform::audio {
 
 namespace {
 
-// Bounds one read when a device picks a huge period.
-constexpr snd_pcm_uframes_t kMaxReadFrames = 1 << 16;
+// Bounds the read buffer when a device picks a huge period.
+constexpr size_t kMaxReadBytes = size_t{64} << 20;
 constexpr unsigned kDefaultPeriodMicros = 25000;
 constexpr unsigned kDefaultBufferMicros = 100000;
 
@@ -247,10 +248,16 @@ Result<InputStream> build_input_stream(const Device& device, const StreamConfig&
     return make_error(backend_error("snd_pcm_hw_params_get_period_size", err));
   }
 
+  // A wake comes when one whole read is there: a read shorter than the
+  // wake's threshold would leave the rest of a period for the next one.
+  const size_t frame_bytes = size_t{config.channels} * sample_format_size(format);
+  const snd_pcm_uframes_t read_frames = std::clamp<snd_pcm_uframes_t>(
+      period_size, 1, std::max<size_t>(1, kMaxReadBytes / std::max<size_t>(frame_bytes, 1)));
+
   if (int err = snd_pcm_sw_params_current(pcm, sw.get()); err < 0) {
     return make_error(backend_error("snd_pcm_sw_params_current", err));
   }
-  if (int err = snd_pcm_sw_params_set_avail_min(pcm, sw.get(), period_size); err < 0) {
+  if (int err = snd_pcm_sw_params_set_avail_min(pcm, sw.get(), read_frames); err < 0) {
     return make_error(err == -EINVAL ? std::string(kInvalidArgument)
                                      : backend_error("snd_pcm_sw_params_set_avail_min", err));
   }
@@ -261,8 +268,8 @@ Result<InputStream> build_input_stream(const Device& device, const StreamConfig&
 
   impl->format = format;
   impl->channels = config.channels;
-  impl->read_frames = std::clamp<snd_pcm_uframes_t>(period_size, 1, kMaxReadFrames);
-  const size_t bytes = impl->read_frames * config.channels * sample_format_size(format);
+  impl->read_frames = read_frames;
+  const size_t bytes = read_frames * frame_bytes;
   impl->buffer.resize((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t));
   impl->on_data = std::move(on_data);
   impl->on_error = std::move(on_error);
@@ -270,7 +277,11 @@ Result<InputStream> build_input_stream(const Device& device, const StreamConfig&
   if (!impl->wake) return make_error(backend_error("eventfd", -errno));
 
   try {
-    impl->worker = std::thread([p = impl.get()] { p->run(); });
+    impl->worker = std::thread([p = impl.get()] {
+      // Otherwise it carries the name of the thread that built the stream.
+      pthread_setname_np(pthread_self(), "audio-input");
+      p->run();
+    });
   } catch (const std::system_error& e) {
     return make_error(std::string(kBackendErrorPrefix) +
                       "audio worker thread could not be started: " + e.what());

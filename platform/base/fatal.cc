@@ -7,8 +7,12 @@
 
 namespace platform {
 
-void fatal(std::string_view message) {
+void fatal(std::string_view message, std::source_location where) {
   std::string line(message);
+  line += "\n  at ";
+  line += where.file_name();
+  line += ':';
+  line += std::to_string(where.line());
   line.push_back('\n');
   // One write so the line cannot interleave with another thread's output.
   const char* p = line.data();

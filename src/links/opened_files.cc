@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/base/unique_fd.h"
+#include "platform/paths/open_without_links.h"
 #include "platform/url/url.h"
 
 namespace dazo_desktop::links {
@@ -20,33 +20,8 @@ platform::Error os_error(int code) {
   return platform::make_error(::strerror_r(code, buf, sizeof buf));
 }
 
-platform::Result<platform::ipc::Bytes> read_whole(const std::string& path) {
-  // The canonical path holds no link; one that appears there since is refused.
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) return os_error(errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
-  platform::ipc::Bytes bytes;
-  std::size_t size = 0;
-  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 4096);
-  for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t n = ::read(fd.get(), bytes.data() + size, bytes.size() - size);
-    if (n > 0) {
-      size += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      return os_error(errno);
-    }
-  }
-  bytes.resize(size);
-  return bytes;
-}
-
-}  // namespace
-
-platform::Result<platform::ipc::Bytes> read_opened_file(state::Desktop& desktop, std::string_view path) {
+// The canonical local path a page's text names, or the refusal for it.
+platform::Result<std::string> canonical_path(std::string_view path) {
   std::string local(path);
   if (path.size() >= 5 && path.starts_with("file:")) {
     auto parsed = platform::url::parse(path);
@@ -59,13 +34,71 @@ platform::Result<platform::ipc::Bytes> read_opened_file(state::Desktop& desktop,
   if (local.empty() || local.front() != '/' || local.find('\0') != std::string::npos)
     return platform::make_error(kNotOpenedText);
   std::error_code ec;
-  const std::string canonical = std::filesystem::canonical(local, ec).string();
+  std::string canonical = std::filesystem::canonical(local, ec).string();
   if (ec) return platform::make_error(kNotOpenedText);
+  return canonical;
+}
+
+}  // namespace
+
+platform::Result<OpenedFile> open_opened_file(state::Desktop& desktop, std::string_view path) {
+  auto canonical = canonical_path(path);
+  if (!canonical) return canonical.error();
+  std::optional<state::FileIdentity> opened;
   {
     std::lock_guard lock(desktop.opened_files_mutex);
-    if (!desktop.opened_files.contains(canonical)) return platform::make_error(kNotOpenedText);
+    opened = desktop.opened_files.identity(*canonical);
   }
-  return read_whole(canonical);
+  if (!opened) return platform::make_error(kNotOpenedText);
+
+  // Looked at through O_PATH first: a FIFO or a device put in the file's place
+  // is never opened, so it can neither block nor stream without end.
+  platform::UniqueFd handle(platform::paths::open_without_links(canonical->c_str(), O_PATH));
+  if (!handle) {
+    if (errno == EACCES) return os_error(errno);
+    return platform::make_error(kNotOpenedText);  // gone, or a link on the way
+  }
+  struct stat st {};
+  if (::fstat(handle.get(), &st) != 0) return os_error(errno);
+  if (state::FileIdentity{st.st_dev, st.st_ino} != *opened) return platform::make_error(kNotOpenedText);
+  if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return platform::make_error(kNotRegularText);
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) return platform::make_error(kTooBigText);
+
+  // The descriptor's own entry names the inode just checked, whatever the path names now.
+  const std::string self = "/proc/self/fd/" + std::to_string(handle.get());
+  platform::UniqueFd fd(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return os_error(errno);
+  return OpenedFile{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
+}
+
+platform::Result<platform::ipc::Bytes> read_opened(OpenedFile& file) {
+  platform::ipc::Bytes bytes;
+  std::size_t size = 0;
+  bytes.resize(file.size > 0 ? static_cast<std::size_t>(file.size) : 4096);
+  for (;;) {
+    if (size == bytes.size()) {
+      if (bytes.size() > kMaxReadBytes) return platform::make_error(kTooBigText);
+      bytes.resize(std::min<std::size_t>(bytes.size() * 2, kMaxReadBytes + 1));
+    }
+    ssize_t n = ::read(file.fd.get(), bytes.data() + size, bytes.size() - size);
+    if (n > 0) {
+      size += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return os_error(errno);
+    }
+  }
+  if (size > kMaxReadBytes) return platform::make_error(kTooBigText);
+  bytes.resize(size);
+  return bytes;
+}
+
+platform::Result<platform::ipc::Bytes> read_opened_file(state::Desktop& desktop, std::string_view path) {
+  auto file = open_opened_file(desktop, path);
+  if (!file) return file.error();
+  return read_opened(*file);
 }
 
 }  // namespace dazo_desktop::links

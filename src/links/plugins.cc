@@ -11,6 +11,7 @@
 #include "platform/services/single_instance/single_instance_plugin.h"
 #include "src/links/argument_rule.h"
 #include "src/links/incoming.h"
+#include "src/links/launch_arguments.h"
 #include "src/links/link_router.h"
 
 namespace dazo_desktop::links {
@@ -40,7 +41,8 @@ std::unique_ptr<platform::app::Plugin> single_instance_plugin() {
   return std::make_unique<services::single_instance::SingleInstancePlugin>(
       [](platform::app::App& app, std::vector<std::string> args, std::string cwd) {
         on_second_instance(app, args, cwd);
-      });
+      },
+      resolve_launch_arguments);
 }
 
 std::unique_ptr<platform::app::Plugin> deep_link_plugin() {

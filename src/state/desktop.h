@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "src/channel/channel_config.h"
+#include "src/state/opened_file_set.h"
 #include "src/state/prefs.h"
 
 namespace dazo_desktop::state {
@@ -32,7 +32,7 @@ struct Desktop {
   Prefs prefs;
 
   std::mutex opened_files_mutex;
-  std::set<std::string> opened_files;  // canonical paths the page may read
+  OpenedFileSet opened_files;  // the files the page may read, by canonical path
 
   std::mutex pending_links_mutex;
   std::vector<std::string> pending_links;  // file links waiting for a seated page

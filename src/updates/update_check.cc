@@ -51,7 +51,8 @@ void run_update_check(platform::app::App& app) {
 }
 
 void update_check_task(platform::app::App& app) {
-  app.runtime().spawn([&app] { run_update_check(app); });
+  // Blocking transfers: kept off the workers the device commands share.
+  app.runtime().spawn_blocking([&app] { run_update_check(app); });
 }
 
 }  // namespace dazo_desktop::updates

@@ -17,8 +17,10 @@ struct Rounds {
   IntervalSleep sleep;
 };
 
+// The attempt runs on the blocking pool too: a feed that answers slowly must
+// never hold a worker the device commands need.
 void next_round(const std::shared_ptr<Rounds>& rounds) {
-  rounds->runtime.spawn([rounds] {
+  rounds->runtime.spawn_blocking([rounds] {
     rounds->attempt();
     rounds->runtime.spawn_blocking([rounds] {
       rounds->sleep(kUpdateInterval);

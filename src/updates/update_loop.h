@@ -17,9 +17,9 @@ void update_interval_sleep(std::chrono::seconds interval);
 
 using IntervalSleep = std::function<void(std::chrono::seconds)>;
 
-// Runs `attempt` on a worker at once, then `sleep(kUpdateInterval)` on the
-// blocking pool, then the next attempt, for as long as the process lives. The
-// sleep never occupies a worker.
+// Runs `attempt` at once, then `sleep(kUpdateInterval)`, then the next
+// attempt, for as long as the process lives, all on the blocking pool: neither
+// the transfers nor the sleep ever occupy a worker.
 void run_update_rounds(platform::runtime::TaskRuntime& runtime, std::function<void()> attempt,
                        IntervalSleep sleep);
 

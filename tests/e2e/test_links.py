@@ -1,9 +1,13 @@
 """Links and files from outside: second launch, the URL scheme, the global
 shortcut, and reading opened files."""
 
+import ctypes
 import json
 import os
+import socket
+import struct
 import subprocess
+import threading
 import tempfile
 import time
 import unittest
@@ -60,8 +64,8 @@ class LinksCase(ShellTestCase):
         self.workspace_page("report({ step: 'popup' });", path="/popup")
         self.files = tempfile.mkdtemp(dir=self.session.dir)
 
-    def start(self, *args):
-        shell = self.session.launch(*args)
+    def start(self, *args, **env):
+        shell = self.session.launch(*args, **env)
         seated = self.ws.wait_report(lambda r: r.get("step") == "seated", timeout=60)
         self.assertEqual(seated["ready"], {"ok": True, "value": None})
         return shell, seated
@@ -195,6 +199,148 @@ class SecondLaunch(LinksCase):
         self.assertNotIn(file_url(target), [r.get("payload") for r in self.drain()])
         self.assertIsNone(shell.poll())
         os.chmod(self.session.runtime_dir, 0o700)
+
+
+REFUSED = "DAZO can only read files you opened with it"
+
+
+def exchange(a, b):
+    """Swaps two names atomically (renameat2 with RENAME_EXCHANGE)."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    at_fdcwd, rename_exchange = -100, 2
+    if libc.renameat2(at_fdcwd, a.encode(), at_fdcwd, b.encode(), rename_exchange) != 0:
+        raise OSError(ctypes.get_errno(), "renameat2")
+
+
+class ReadingOpenedFiles(LinksCase):
+    def read_all(self, paths):
+        self.ws.routes["/refusal-paths"] = (200, "application/json", json.dumps(paths))
+        self.commands.append("refusals")
+        return self.ws.wait_report(lambda r: r.get("step") == "refusals", timeout=90)["rs"]
+
+    def test_only_the_opened_regular_file_is_read_and_the_shell_stays_responsive(self):
+        shell, _ = self.start()
+        fifo = self.file("becomes a fifo", b"opened")
+        device = self.file("becomes a device", b"opened")
+        plain = self.file("plain", b"still here")
+        sparse = os.path.join(self.files, "sparse")
+        with open(sparse, "wb") as f:
+            f.truncate(10 << 30)
+        os.makedirs(os.path.join(self.files, "d"))
+        os.makedirs(os.path.join(self.files, "other"))
+        swapped = self.file("d/f.txt", b"opened")
+        self.file("other/f.txt", b"secret")
+        link = os.path.join(self.files, "link")
+        os.symlink(os.path.join(self.files, "other"), link)
+
+        self.second(fifo, device, plain, sparse, swapped)
+        reads = {}
+        for path in (fifo, device, plain, sparse, swapped):
+            reads[path] = self.ws.wait_report(lambda r: r.get("step") == "read" and r["payload"] == file_url(path))["r"]
+        self.assertEqual(reads[plain], {"ok": True, "value": {"bytes": list(b"still here")}})
+        # Too big to hold: refused at once, never read into memory.
+        self.assertEqual(reads[sparse], {"ok": False, "error": "DAZO cannot read a file larger than 256 MiB"})
+
+        # Each newcomer is made first and renamed over, so it cannot reuse the opened inode.
+        os.mkfifo(fifo + ".new")
+        os.rename(fifo + ".new", fifo)
+        if os.geteuid() == 0:
+            os.mknod(device + ".new", 0o600 | 0o020000, os.makedev(1, 5))  # like /dev/zero
+        else:
+            os.symlink("/dev/zero", device + ".new")
+        os.rename(device + ".new", device)
+        self.assertEqual(self.read_all([fifo, device, sparse, plain]),
+                         [{"ok": False, "error": REFUSED}, {"ok": False, "error": REFUSED},
+                          {"ok": False, "error": "DAZO cannot read a file larger than 256 MiB"},
+                          {"ok": True, "value": {"bytes": list(b"still here")}}])
+
+        # The opened file's directory swaps places with a link to another one
+        # while the page reads; no read reaches the other directory.
+        stop = threading.Event()
+        d = os.path.join(self.files, "d")
+
+        def swap():
+            while not stop.is_set():
+                exchange(d, link)
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        try:
+            rs = self.read_all([swapped] * 400)
+        finally:
+            stop.set()
+            swapper.join()
+        self.assertNotIn({"ok": True, "value": {"bytes": list(b"secret")}}, rs)
+        self.assertTrue(all(r in ({"ok": True, "value": {"bytes": list(b"opened")}}, {"ok": False, "error": REFUSED})
+                            for r in rs), rs[:5])
+        self.assertIsNone(shell.poll())
+
+    def test_a_second_launch_names_its_own_proc_files(self):
+        shell, _ = self.start(DAZO_FIRST_INSTANCE_MARK="first")
+        self.second("/proc/self/environ")
+        marker = self.file("marker.txt", b"m")
+        self.second(marker)
+        self.ws.wait_report(self.links(file_url(marker)))
+        seen = self.drain()
+        for r in seen:
+            if r.get("step") == "read" and r["r"].get("ok"):
+                self.assertNotIn(b"DAZO_FIRST_INSTANCE_MARK", bytes(r["r"]["value"]["bytes"]), r["payload"])
+        links = [r["payload"] for r in seen if r.get("step") == "link"]
+        self.assertFalse([u for u in links if u.startswith("file:///proc/%d/" % shell.pid)], links)
+        self.assertIsNone(shell.poll())
+
+
+class InstanceSocket(LinksCase):
+    def socket_path(self):
+        ident = os.environ.get("DAZO_APP_IDENTIFIER", "example.dazo.desktop.dev")
+        return os.path.join(self.session.runtime_dir, ident, "instance.sock")
+
+    def test_a_slow_peer_on_the_socket_does_not_hold_up_a_second_launch(self):
+        shell, _ = self.start()
+        stop = threading.Event()
+        frame = struct.pack("<I", 1) + struct.pack("<I", 4) + b"slow" + struct.pack("<I", 1) + b"/"
+
+        def trickle():
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+                peer.connect(self.socket_path())
+                for byte in frame:
+                    try:
+                        peer.send(bytes([byte]))
+                    except OSError:
+                        return  # cut off: fine
+                    if stop.wait(4):
+                        return
+        slow = threading.Thread(target=trickle)
+        slow.start()
+        try:
+            time.sleep(1)
+            carried = self.file("carried.txt", b"handed over")
+            started = time.monotonic()
+            self.second(carried)
+            self.assertLess(time.monotonic() - started, 8)
+            read = self.ws.wait_report(lambda r: r.get("step") == "read" and r["payload"] == file_url(carried))
+            self.assertEqual(read["r"], {"ok": True, "value": {"bytes": list(b"handed over")}})
+        finally:
+            stop.set()
+            slow.join()
+        self.assertIsNone(shell.poll())
+
+    def test_a_launch_the_owner_never_answers_runs_alone_with_its_file(self):
+        # An owner that takes connections into its backlog and never answers.
+        path = self.socket_path()
+        os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+        mute = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        mute.bind(path)
+        mute.listen(4)
+        try:
+            carried = self.file("kept.txt", b"not lost")
+            shell, _ = self.start(carried)
+            read = self.ws.wait_report(lambda r: r.get("step") == "read" and r["payload"] == file_url(carried))
+            self.assertEqual(read["r"], {"ok": True, "value": {"bytes": list(b"not lost")}})
+            self.assertIsNone(shell.poll())
+            self.assertIn("[single-instance] the running instance did not take this launch",
+                          self.session.output(shell))
+        finally:
+            mute.close()
 
 
 class GlobalShortcut(LinksCase):

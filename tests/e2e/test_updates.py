@@ -7,12 +7,31 @@ import subprocess
 import time
 import unittest
 
+from device_peers import Microphone, ramp
 from harness import SHELL, ShellTestCase
 from updates_peers import MinisignKeys, TrayWatcher, manifest
 
 FOUND = "[desktop] update 0.9.2 found (running 0.9.1)"
 VERIFIED = "[desktop] update 0.9.2 downloaded and verified; restart to apply"
 REFUSED = "[desktop] update 0.9.2 refused: "
+
+
+# Starts and stops a capture when the test asks, timing each answer.
+CAPTURE_ON_COMMAND = r"""
+(async function () {
+  for (;;) {
+    const name = await (await fetch("/next-command", { cache: "no-store" })).text();
+    if (name === "capture") {
+      const t0 = performance.now();
+      const start = await call("plugin:dazo-device|media_start_pcm", { frameMs: 10, onFrame: new ipc.Channel() });
+      const t1 = performance.now();
+      const stop = await call("plugin:dazo-device|media_stop_pcm", { leaseId: start.value && start.value.leaseId });
+      report({ step: "capture", start, stop, startMs: t1 - t0, stopMs: performance.now() - t1 });
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+})();
+"""
 
 
 class Updates(ShellTestCase):
@@ -200,6 +219,36 @@ class Updates(ShellTestCase):
         self.assertEqual(sorted(os.listdir(bindir)), ["dazo-desktop"])
         watcher.wait_label(item, "Restart to update", 30)
         self.session.stop(shell)
+
+    def test_update_checks_held_by_the_feed_leave_the_capture_commands_prompt(self):
+        mic = Microphone(self.session, ramp())
+        self.addCleanup(mic.close)
+        watcher = TrayWatcher(self.session.bus_address)
+        self.addCleanup(watcher.close)
+        commands = []
+        self.ws.routes["/next-command"] = lambda handler: (200, "text/plain", commands.pop(0) if commands else "")
+        self.workspace_page(CAPTURE_ON_COMMAND)
+        # The feed takes every request and answers none while the test runs.
+        self.ws.hold["/latest.json"] = 600
+        self.session.launch(DAZO_UPDATE_ENDPOINT=self.ws.origin + "/latest.json",
+                            DAZO_UPDATE_PUBKEY=self.keys.pubkey_b64, SSL_CERT_FILE=self.session.cert, **mic.env())
+        item = watcher.wait_item(30)
+        if item is None:
+            self.skipTest("no tray item registered on the session bus; no check can be asked for")
+        entry = watcher.wait_label(item, "Check for updates\u2026", 30)
+        for _ in range(3):
+            watcher.click(item, entry)
+        deadline = time.monotonic() + 30
+        while len(self.requests_for("/latest.json")) < 4 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertGreaterEqual(len(self.requests_for("/latest.json")), 4)
+
+        commands.append("capture")
+        r = self.ws.wait_report(lambda r: r.get("step") == "capture", timeout=60)
+        self.assertTrue(r["start"]["ok"], r["start"])
+        self.assertEqual(r["stop"], {"ok": True, "value": None})
+        self.assertLess(r["startMs"], 5000)
+        self.assertLess(r["stopMs"], 5000)
 
 
 if __name__ == "__main__":

@@ -7,10 +7,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/threads.h"
 
@@ -85,35 +87,46 @@ Result<Claim> claim_endpoint(const std::filesystem::path& dir, const Launch& lau
                              std::chrono::milliseconds answer_timeout) {
   auto addr = socket_address(dir / kSocketName);
   if (!addr) return addr.error();
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + answer_timeout;
 
-  UniqueFd lock(::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock) return make_error(os_error("cannot open the instance lock"));
-  while (::flock(lock.get(), LOCK_EX) != 0)
-    if (errno != EINTR) return make_error(os_error("cannot take the instance lock"));
+  for (;;) {
+    UniqueFd lock(::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock) return make_error(os_error("cannot open the instance lock"));
+    while (::flock(lock.get(), LOCK_EX) != 0)
+      if (errno != EINTR) return make_error(os_error("cannot take the instance lock"));
 
-  bool in_use = false;
-  auto bound = bind_and_listen(*addr, in_use);
-  if (bound) return Claim(Owner{std::move(*bound)});
-  if (!in_use) return bound.error();
+    bool in_use = false;
+    auto bound = bind_and_listen(*addr, in_use);
+    if (bound) return Claim(Owner{std::move(*bound)});
+    if (!in_use) return bound.error();
 
-  auto connection = new_socket();
-  if (!connection) return connection.error();
-  if (::connect(connection->get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0) {
+    auto connection = new_socket();
+    if (!connection) return connection.error();
+    if (::connect(connection->get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
+      if (errno != ECONNREFUSED) return make_error(os_error("cannot reach the running instance"));
+      // Nobody listens: the socket file is left from an owner that died.
+      if (::unlink(addr->sun_path) != 0 && errno != ENOENT)
+        return make_error(os_error("cannot remove a stale socket"));
+      bound = bind_and_listen(*addr, in_use);
+      if (!bound) return bound.error();
+      return Claim(Owner{std::move(*bound)});
+    }
     // The owner is alive; later starters need not wait for this hand-over.
     lock.reset();
-    if (auto handed = hand_over(std::move(*connection), launch, answer_timeout); !handed)
-      return handed.error();
-    return Claim(HandedOver{});
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    auto handed = hand_over(std::move(*connection), launch, std::max(left, std::chrono::milliseconds(1)));
+    if (handed) return Claim(HandedOver{});
+    if (Clock::now() + std::chrono::milliseconds(100) >= deadline) return Claim(NotTaken{handed.message()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (errno != ECONNREFUSED) return make_error(os_error("cannot reach the running instance"));
-
-  // Nobody listens: the socket file is left from an owner that died.
-  if (::unlink(addr->sun_path) != 0 && errno != ENOENT)
-    return make_error(os_error("cannot remove a stale socket"));
-  bound = bind_and_listen(*addr, in_use);
-  if (!bound) return bound.error();
-  return Claim(Owner{std::move(*bound)});
 }
+
+struct Listener::Connection {
+  UniqueFd fd;
+  std::string bytes;
+  std::chrono::steady_clock::time_point deadline;
+};
 
 Listener::Listener(UniqueFd socket, Callback callback, std::chrono::milliseconds frame_timeout)
     : socket_(std::move(socket)), callback_(std::move(callback)), frame_timeout_(frame_timeout) {
@@ -121,8 +134,12 @@ Listener::Listener(UniqueFd socket, Callback callback, std::chrono::milliseconds
   if (::pipe2(fds, O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
   stop_read_.reset(fds[0]);
   stop_write_.reset(fds[1]);
-  thread_ = std::thread([this] {
+  delivery_ = std::thread([this] {
     runtime::set_current_thread_name("single-instance");
+    deliver();
+  });
+  thread_ = std::thread([this] {
+    runtime::set_current_thread_name("instance-socket");
     serve();
   });
 }
@@ -133,39 +150,89 @@ Listener::~Listener() {
     (void)!::write(stop_write_.get(), &byte, 1);
   }
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  if (delivery_.joinable()) delivery_.join();
 }
 
-void Listener::serve() {
+void Listener::queue(Launch launch) {
+  {
+    std::lock_guard lock(mutex_);
+    launches_.push_back(std::move(launch));
+  }
+  queued_.notify_one();
+}
+
+// The callback may wait (for the application's set-up, for the main thread);
+// it does so here, never in the loop that serves the socket.
+void Listener::deliver() {
   for (;;) {
-    pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {stop_read_.get(), POLLIN, 0}};
-    int ready = ::poll(fds, stop_read_ ? 2 : 1, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (stop_read_ && fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) {
-      if (fds[0].revents & (POLLERR | POLLNVAL)) return;
-      continue;
-    }
-    std::optional<Launch> launch;
+    Launch launch;
     {
-      UniqueFd connection(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (!connection) continue;
-      launch = take_launch(connection.get());
+      std::unique_lock lock(mutex_);
+      queued_.wait(lock, [this] { return stopping_ || !launches_.empty(); });
+      if (launches_.empty()) return;
+      launch = std::move(launches_.front());
+      launches_.pop_front();
     }
-    // The second process is already on its way out when this runs.
-    if (launch && callback_) callback_(std::move(*launch));
+    if (callback_) callback_(std::move(launch));
   }
 }
 
-std::optional<Launch> Listener::take_launch(int connection) {
-  if (!peer_is_same_user(connection)) return std::nullopt;
-  set_timeouts(connection, frame_timeout_);
-  auto launch = read_launch(connection);
-  if (!launch) return std::nullopt;
-  if (!write_all(connection, std::string(1, static_cast<char>(kAck)))) return std::nullopt;
-  return std::move(*launch);
+void Listener::serve() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Connection> connections;
+  std::vector<pollfd> fds;
+  char buffer[65536];
+  for (;;) {
+    const auto now = Clock::now();
+    int timeout = -1;
+    for (const auto& c : connections) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
+      if (timeout < 0 || left < timeout) timeout = static_cast<int>(std::max<long long>(left, 0));
+    }
+    fds.clear();
+    fds.push_back({stop_read_.get(), POLLIN, 0});
+    fds.push_back({socket_.get(), static_cast<short>(connections.size() < kMaxConnections ? POLLIN : 0), 0});
+    for (const auto& c : connections) fds.push_back({c.fd.get(), POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents) return;
+    if (fds[1].revents & (POLLERR | POLLNVAL)) return;
+
+    // Served in place; a finished connection's slot is emptied, then swept.
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+      Connection& c = connections[i];
+      if (fds[i + 2].revents) {
+        ssize_t n = ::recv(c.fd.get(), buffer, sizeof buffer, 0);
+        if (n > 0) {
+          c.bytes.append(buffer, static_cast<std::size_t>(n));
+          auto parsed = parse_launch(c.bytes);
+          if (auto* launch = std::get_if<Launch>(&parsed)) {
+            if (write_all(c.fd.get(), std::string(1, static_cast<char>(kAck)))) queue(std::move(*launch));
+            c.fd.reset();
+          } else if (std::holds_alternative<Error>(parsed)) {
+            c.fd.reset();
+          }
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+          c.fd.reset();
+        }
+      }
+      if (c.fd && Clock::now() >= c.deadline) c.fd.reset();
+    }
+    std::erase_if(connections, [](const Connection& c) { return !c.fd; });
+
+    if (fds[1].revents & POLLIN) {
+      UniqueFd fd(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (fd && peer_is_same_user(fd.get()))
+        connections.push_back(Connection{std::move(fd), {}, Clock::now() + frame_timeout_});
+    }
+  }
 }
 
 }  // namespace platform::services::single_instance

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <variant>
 
@@ -19,11 +23,16 @@ struct Owner {
   UniqueFd socket;
 };
 struct HandedOver {};
-using Claim = std::variant<Owner, HandedOver>;
+// The owner lives but did not acknowledge the launch within the time allowed.
+struct NotTaken {
+  std::string reason;
+};
+using Claim = std::variant<Owner, HandedOver, NotTaken>;
 
 // Binds the endpoint socket in dir, or connects to the process that holds it
-// and hands it the launch, waiting for its acknowledgement. A socket file left
-// by a dead owner (connect refused) is removed and bound anew. A lock file in
+// and hands it the launch, waiting for its acknowledgement; a refused
+// hand-over is tried again while answer_timeout lasts. A socket file left by
+// a dead owner (connect refused) is removed and bound anew. A lock file in
 // dir serialises starting processes, so two of them never both own it.
 Result<Claim> claim_endpoint(const std::filesystem::path& dir, const Launch& launch,
                              std::chrono::milliseconds answer_timeout = std::chrono::seconds(10));
@@ -31,10 +40,12 @@ Result<Claim> claim_endpoint(const std::filesystem::path& dir, const Launch& lau
 inline constexpr const char* kSocketName = "instance.sock";
 inline constexpr const char* kLockName = "instance.lock";
 
-// Serves an owned endpoint on a thread of its own: each connection from a
-// process of this user that sends a whole, valid frame is acknowledged, then
-// its launch is handed to the callback on that thread. Connections from any
-// other user are closed unheard.
+// Serves an owned endpoint: each connection from a process of this user that
+// sends a whole, valid frame within the frame time-out (counted from its
+// connect, however the bytes trickle in) is acknowledged, and its launch is
+// handed to the callback on a thread of its own, in arrival order. Several
+// connections are served at once, so a slow one holds up no other.
+// Connections from any other user are closed unheard.
 class Listener {
  public:
   using Callback = std::function<void(Launch)>;
@@ -44,15 +55,24 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
+  // More peers than this wait in the socket's backlog.
+  static constexpr std::size_t kMaxConnections = 32;
+
  private:
+  struct Connection;
   void serve();
-  std::optional<Launch> take_launch(int connection);
+  void deliver();
+  void queue(Launch launch);
 
   UniqueFd socket_;
   UniqueFd stop_read_, stop_write_;
   Callback callback_;
   std::chrono::milliseconds frame_timeout_;
-  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::deque<Launch> launches_;
+  bool stopping_ = false;
+  std::thread thread_, delivery_;
 };
 
 // Whether the connected peer runs as this process's effective user.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace platform::services::single_instance {
 
@@ -19,40 +20,13 @@ void put_text(std::string& out, const std::string& text) {
   out += text;
 }
 
-Status read_exact(int fd, char* data, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::recv(fd, data + got, size - got, 0);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      return make_error("the launch frame ended early");
-    } else if (errno == EINTR) {
-      continue;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      return make_error("the launch frame did not arrive in time");
-    } else {
-      return make_error(std::string("cannot read the launch frame: ") + std::strerror(errno));
-    }
-  }
-  return {};
-}
-
-Result<std::uint32_t> read_u32(int fd) {
-  unsigned char b[4];
-  if (auto read = read_exact(fd, reinterpret_cast<char*>(b), 4); !read) return read.error();
-  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
-
-Result<std::string> read_text(int fd, std::size_t& budget) {
-  auto size = read_u32(fd);
-  if (!size) return size.error();
-  if (*size > kMaxTextBytes || *size > budget) return make_error("a launch text is too long");
-  budget -= *size;
-  std::string text(*size, '\0');
-  if (auto read = read_exact(fd, text.data(), text.size()); !read) return read.error();
-  return text;
+// Reads a u32 at pos when the bytes reach that far.
+std::optional<std::uint32_t> u32_at(std::string_view bytes, std::size_t pos) {
+  if (bytes.size() < pos + 4) return std::nullopt;
+  auto b = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[pos + i]));
+  };
+  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
 }  // namespace
@@ -65,20 +39,31 @@ std::string encode_launch(const Launch& launch) {
   return out;
 }
 
-Result<Launch> read_launch(int fd) {
-  auto count = read_u32(fd);
-  if (!count) return count.error();
+FrameParse parse_launch(std::string_view bytes) {
+  // The lengths are checked first, without copying, so a frame that arrives in
+  // many small pieces costs one pass over its lengths per piece.
+  auto count = u32_at(bytes, 0);
+  if (!count) return FrameIncomplete{};
   if (*count > kMaxArgs) return make_error("too many launch arguments");
-  std::size_t budget = kMaxFrameBytes;
-  Launch launch;
-  for (std::uint32_t i = 0; i < *count; ++i) {
-    auto arg = read_text(fd, budget);
-    if (!arg) return arg.error();
-    launch.args.push_back(std::move(*arg));
+  std::size_t pos = 4, total = 0;
+  for (std::uint32_t i = 0; i <= *count; ++i) {  // the arguments, then the directory
+    auto size = u32_at(bytes, pos);
+    if (!size) return FrameIncomplete{};
+    total += *size;
+    if (*size > kMaxTextBytes || total > kMaxFrameBytes) return make_error("a launch text is too long");
+    pos += 4 + *size;
+    if (bytes.size() < pos) return FrameIncomplete{};
   }
-  auto cwd = read_text(fd, budget);
-  if (!cwd) return cwd.error();
-  launch.cwd = std::move(*cwd);
+  Launch launch;
+  pos = 4;
+  auto text = [&] {
+    std::size_t size = *u32_at(bytes, pos);
+    std::string out(bytes.substr(pos + 4, size));
+    pos += 4 + size;
+    return out;
+  };
+  for (std::uint32_t i = 0; i < *count; ++i) launch.args.push_back(text());
+  launch.cwd = text();
   return launch;
 }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -28,8 +30,11 @@ inline constexpr std::uint8_t kAck = 0x06;
 
 std::string encode_launch(const Launch& launch);
 
-// Reads one frame from a connected socket whose receive time-out is set.
-Result<Launch> read_launch(int fd);
+// What the bytes received so far make of a frame: not whole yet, a whole
+// frame, or a broken one (past a bound). Bytes after a whole frame are ignored.
+struct FrameIncomplete {};
+using FrameParse = std::variant<FrameIncomplete, Launch, Error>;
+FrameParse parse_launch(std::string_view bytes);
 
 // Writes all of data; EPIPE is an error, never a signal.
 Status write_all(int fd, const std::string& data);

@@ -50,7 +50,8 @@ struct SingleInstancePlugin::Gate {
   }
 };
 
-SingleInstancePlugin::SingleInstancePlugin(Callback callback) : callback_(std::move(callback)) {}
+SingleInstancePlugin::SingleInstancePlugin(Callback callback, Resolver resolve)
+    : callback_(std::move(callback)), resolve_(std::move(resolve)) {}
 
 SingleInstancePlugin::~SingleInstancePlugin() = default;
 
@@ -62,11 +63,20 @@ Status SingleInstancePlugin::setup(app::App& app) {
     std::cerr << "[single-instance] running alone: " << dir.message() << std::endl;
     return {};
   }
-  auto claim = claim_endpoint(*dir, Launch{process_arguments(), working_directory()});
+  Launch launch{process_arguments(), working_directory()};
+  if (resolve_) launch.args = resolve_(std::move(launch.args), launch.cwd);
+  auto claim = claim_endpoint(*dir, launch);
   if (!claim) return claim.error();
   if (std::holds_alternative<HandedOver>(*claim)) {
     std::fflush(nullptr);
     ::_exit(0);
+  }
+  if (auto* refused = std::get_if<NotTaken>(&*claim)) {
+    // Ending here would drop what this launch was given; it is served by this
+    // process instead, beside the owner that does not answer.
+    std::cerr << "[single-instance] the running instance did not take this launch (" << refused->reason
+              << "); running alone" << std::endl;
+    return {};
   }
   // The set-up step is queued on the main loop at default priority when the
   // application runs; an idle source of lower priority runs only after it.

@@ -17,7 +17,11 @@ namespace platform::services::single_instance {
 class SingleInstancePlugin : public app::Plugin {
  public:
   using Callback = std::function<void(app::App&, std::vector<std::string> args, std::string cwd)>;
-  explicit SingleInstancePlugin(Callback callback);
+  // Runs in the launching process on its own arguments before they are handed
+  // over, where names that depend on the process (/proc/self) still mean it.
+  using Resolver =
+      std::function<std::vector<std::string>(std::vector<std::string> args, const std::string& cwd)>;
+  explicit SingleInstancePlugin(Callback callback, Resolver resolve = {});
   ~SingleInstancePlugin() override;
 
   std::string name() const override { return "single-instance"; }
@@ -26,6 +30,7 @@ class SingleInstancePlugin : public app::Plugin {
  private:
   struct Gate;
   Callback callback_;
+  Resolver resolve_;
   std::unique_ptr<Gate> gate_;
   std::unique_ptr<Listener> listener_;
 };

@@ -112,7 +112,8 @@ Status check_https_url(std::string_view url, std::string_view what) {
   return {};
 }
 
-Result<Release> parse_release_manifest(std::string_view json_text, std::string_view target) {
+Result<Release> parse_release_manifest(std::string_view json_text, std::string_view target,
+                                       const semver::Version* running) {
   auto intake = ipc::take_json(json_text);
   if (!intake.ok()) return manifest_error("is not JSON: " + intake.message);
   const json& doc = intake.value;
@@ -136,6 +137,8 @@ Result<Release> parse_release_manifest(std::string_view json_text, std::string_v
     return manifest_error("has a \"pub_date\" " + quote(**pub_date) + " that is not an RFC 3339 date-time");
   }
   release.pub_date = std::move(*pub_date);
+  // Nothing to offer: no platform entry is needed, and none is looked at.
+  if (running && !(release.version > *running)) return release;
 
   auto platforms = doc.find("platforms");
   if (platforms == doc.end()) return manifest_error("has no \"platforms\"");

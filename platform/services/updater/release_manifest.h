@@ -40,8 +40,11 @@ struct Release {
 std::string_view default_target();
 
 // Reads a manifest and picks the entry of `target`; every malformed input is
-// an error with a text that says what is wrong.
-Result<Release> parse_release_manifest(std::string_view json_text, std::string_view target);
+// an error with a text that says what is wrong. Given the running version, a
+// manifest whose version is not higher is read without its platform entries
+// (the Release then has no url and no signature).
+Result<Release> parse_release_manifest(std::string_view json_text, std::string_view target,
+                                       const semver::Version* running = nullptr);
 
 // Whether `text` is an RFC 3339 date-time (with a time zone offset).
 bool is_rfc3339_date_time(std::string_view text);

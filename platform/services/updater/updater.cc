@@ -61,8 +61,8 @@ Result<std::optional<Update>> Updater::check() const {
     return make_error("Update feed request failed with status: " + status_text(response->status));
   }
   std::string_view text(reinterpret_cast<const char*>(response->body.data()), response->body.size());
-  auto release =
-      parse_release_manifest(text, config_.target_override.value_or(std::string(default_target())));
+  auto release = parse_release_manifest(text, config_.target_override.value_or(std::string(default_target())),
+                                        &*current);
   if (!release) return std::move(release).error();
   if (!(release->version > *current)) return std::optional<Update>{};
 

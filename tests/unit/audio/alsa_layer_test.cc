@@ -2,11 +2,14 @@
 // devices read known samples from files.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,6 +67,12 @@ TEST(AlsaDevices, RangesCoverEachFormatAndChannelCount) {
   EXPECT_TRUE(has(kMaxProbedChannels, SampleFormat::U16));
   EXPECT_FALSE(has(kMaxProbedChannels + 1, SampleFormat::I16));
   EXPECT_FALSE(has(1, SampleFormat::F32));
+
+  // A device with more channels than that still reports its fewest.
+  Result<std::vector<ConfigRange>> wide = Device("dazo_wide").input_config_ranges();
+  ASSERT_TRUE(wide.ok()) << wide.message();
+  ASSERT_FALSE(wide->empty());
+  for (const ConfigRange& r : *wide) EXPECT_EQ(r.channels, 40);
 }
 
 TEST(AlsaDevices, MissingDevicesFailWithTheLayersTexts) {
@@ -173,6 +182,50 @@ TEST(AlsaStream, DefaultBufferSizeStreamsToo) {
   stream = make_error("gone");
   std::lock_guard<std::mutex> lock(collected->mutex);
   EXPECT_TRUE(std::equal(env.s16_input().begin(), env.s16_input().end(), collected->samples.begin()));
+}
+
+// A period longer than any single read used to be cut: the rest of it then
+// waited for the next period. Each period now arrives whole, in one block.
+TEST(AlsaStream, PeriodsLongerThan65536FramesArriveWhole) {
+  const AlsaTestEnv& env = AlsaTestEnv::get();
+  constexpr size_t kPeriod = 88200;  // 2 s at 44100 Hz
+  auto collected = std::make_shared<Collected>();
+  Result<InputStream> stream = build_input_stream(Device("dazo_s16"), {1, 44100, kPeriod}, SampleFormat::I16,
+                                                  collect_into(collected), nullptr);
+  ASSERT_TRUE(stream.ok()) << stream.message();
+  stream->start();
+  ASSERT_TRUE(collected->wait_for(env.s16_input().size()));
+  stream->release();
+  std::lock_guard<std::mutex> lock(collected->mutex);
+  EXPECT_TRUE(std::equal(env.s16_input().begin(), env.s16_input().end(), collected->samples.begin()));
+  ASSERT_FALSE(collected->block_sizes.empty());
+  for (size_t n : collected->block_sizes) ASSERT_EQ(n, kPeriod);
+}
+
+// The worker is named for itself, not after the thread that built the stream.
+TEST(AlsaStream, TheWorkerHasANameOfItsOwn) {
+  AlsaTestEnv::get();
+  auto name = std::make_shared<std::promise<std::string>>();
+  auto once = std::make_shared<std::once_flag>();
+  std::thread builder([&] {
+    pthread_setname_np(pthread_self(), "some-capture");
+    Result<InputStream> stream = build_input_stream(
+        Device("dazo_s16"), {1, 44100, 441}, SampleFormat::I16,
+        [name, once](const InputData&) {
+          std::call_once(*once, [&] {
+            char buf[16] = {};
+            pthread_getname_np(pthread_self(), buf, sizeof buf);
+            name->set_value(buf);
+          });
+        },
+        nullptr);
+    ASSERT_TRUE(stream.ok()) << stream.message();
+    stream->start();
+    auto seen = name->get_future();
+    ASSERT_EQ(seen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(seen.get(), "audio-input");
+  });
+  builder.join();
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class AlsaTestEnv {
 
   // The names the device list should give, in configuration order.
   static std::vector<std::string> listed_names() {
-    return {"dazo_s16", "dazo_linear", "dazo_f32", "dazo_u16", "dazo_sysdefault", "default"};
+    return {"dazo_s16", "dazo_linear", "dazo_f32", "dazo_u16", "dazo_sysdefault", "dazo_wide", "default"};
   }
 
  private:
@@ -84,6 +84,8 @@ class AlsaTestEnv {
          << "pcm.dazo_broken { type file slave.pcm \"dazo_missing\" file \"/dev/null\" format \"raw\" }\n"
          // Listed before "default" and containing its name.
          << file_pcm("dazo_sysdefault", kIntegerOnly, d + "/s16.raw")
+         // Captures with 40 channels only, more than the probe walks through.
+         << file_pcm("dazo_wide", forty_channels(), d + "/s16.raw")
          // Converting: offers float, so streams are F32.
          << file_pcm("default", "{ type plug slave { pcm null format S16_LE rate 44100 channels 1 } }",
                      d + "/ramp_f32.raw");
@@ -92,6 +94,14 @@ class AlsaTestEnv {
   }
 
   static constexpr const char* kIntegerOnly = "{ type linear slave { pcm null format S16_LE } }";
+
+  // A multi PCM has exactly as many channels as it binds.
+  static std::string forty_channels() {
+    std::string bindings;
+    for (int i = 0; i < 40; ++i)
+      bindings += std::to_string(i) + " { slave a channel " + std::to_string(i) + " } ";
+    return "{ type multi slaves.a { pcm null channels 40 } bindings { " + bindings + "} }";
+  }
 
   static std::string file_pcm(const std::string& name, const std::string& slave, const std::string& infile) {
     return "pcm." + name + " { type file slave.pcm " + slave + " file \"/dev/null\" infile \"" + infile +

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 TEST(FatalDeathTest, WritesMessageAndAborts) {
   EXPECT_DEATH(platform::fatal("broken constant: x"), "broken constant: x");
+}
+
+// The message comes first, exactly as given; the place of the call follows it.
+TEST(FatalDeathTest, SaysWhereTheFailureArose) {
+  const int line = __LINE__ + 1;
+  EXPECT_DEATH(
+      platform::fatal("broken constant: x"),
+      "^broken constant: x\n  at [^\n]*tests/unit/base/fatal_test\\.cc:" + std::to_string(line) + "\n$");
 }
 
 TEST(FatalDeathTest, AbortsTheWholeProcessFromAnyThread) {

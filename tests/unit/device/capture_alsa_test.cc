@@ -145,6 +145,9 @@ TEST(PcmCapture, FailedStartsReportAndDropTheSink) {
   const Case cases[] = {
       {{std::string(" \tno-such-mic\n"), 10, 1},
        R"({"code":"device_not_found","message":"device not found: no-such-mic"})"},
+      // Listed although it has more channels than are probed; it cannot give one.
+      {{std::string("dazo_wide"), 10, 1},
+       R"({"code":"internal","message":"The requested stream configuration is not supported by the device."})"},
       // Refused before any device is looked for.
       {{std::string("no-such-mic"), 10001, 1},
        R"({"code":"unsupported","message":"unsupported on this surface: frameMs above 10000"})"},

@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +19,7 @@
 #include "src/channel/channel_config.h"
 #include "src/links/argument_rule.h"
 #include "src/links/deep_link_urls.h"
+#include "src/links/launch_arguments.h"
 #include "src/links/link_route.h"
 #include "src/links/opened_files.h"
 #include "src/state/desktop.h"
@@ -106,6 +112,23 @@ TEST_F(Files, StartupFileUrlsPassOverTheProgramAndKeepArgumentOrder) {
   EXPECT_TRUE(links::startup_file_urls({}, root.string()).empty());
 }
 
+// What a second launch hands over: its file arguments as it resolves them
+// itself, everything else as it was given.
+TEST_F(Files, ALaunchResolvesItsOwnFileArgumentsBeforeHandingThemOver) {
+  const std::string r = root.string();
+  const std::vector<std::string> given = {"prog",          "link.txt", "dir/../a b.txt",
+                                          r + "/link.txt", "-v",       "dazo://open/x",
+                                          "missing",       r + "/dir", "/proc/self/environ"};
+  const std::vector<std::string> sent = {
+      "prog",         r + "/a b.txt", r + "/a b.txt",
+      r + "/a b.txt", "-v",           "dazo://open/x",
+      "missing",      r + "/dir",     "/proc/" + std::to_string(::getpid()) + "/environ"};
+  EXPECT_EQ(links::resolve_launch_arguments(given, r), sent);
+  // Without a usable directory relative names stay as they are.
+  EXPECT_EQ(links::resolve_launch_arguments({"prog", "link.txt"}, ""),
+            (std::vector<std::string>{"prog", "link.txt"}));
+}
+
 TEST(DeepLinkAnnouncement, OnlyACleanArrayOfUrlTextsIsRouted) {
   using nlohmann::json;
   EXPECT_EQ(links::deep_link_urls(json::array({"dazo://open/x", "DAZO://Open/%7e"})),
@@ -144,7 +167,7 @@ TEST_F(Files, FileLinksWaitInArrivalOrderUntilSeatedThenGoAtOnce) {
   // Queued as received, not canonicalised, duplicates kept.
   EXPECT_EQ(desktop->pending_links, (std::vector<std::string>{a, gone, via_link, a}));
   // The set holds canonical paths, each once; a missing file is not recorded.
-  EXPECT_EQ(desktop->opened_files, (std::set<std::string>{root.string() + "/a b.txt"}));
+  EXPECT_EQ(desktop->opened_files.paths(), (std::set<std::string>{root.string() + "/a b.txt"}));
 
   desktop->seated.store(true);
   EXPECT_EQ(route_link(*desktop, inner), LinkRoute::Send);
@@ -163,8 +186,7 @@ TEST_F(Files, ReadingOpenedFiles) {
     ASSERT_NE(links::route_link(*desktop, "file://" + root.string() + "/" + name), links::LinkRoute::Send);
   ASSERT_EQ(links::route_link(*desktop, url("/a%20b.txt")), links::LinkRoute::Queued);
   fs::remove(root / "deleted");
-  fs::remove(root / "replaced");
-  write(root / "replaced", "new contents");
+  write(root / "replaced", "new contents");  // rewritten in place: still the file that was opened
 
   const std::string r = root.string();
   const std::string refused = links::kNotOpenedText, not_file = links::kNotFileUrlText;
@@ -280,6 +302,104 @@ TEST_F(Files, NoFileLinkIsStrandedWhileThePageIsSeated) {
   }
   seat.join();
   EXPECT_EQ(stranded, 0) << "of " << kRounds << " rounds";
+}
+
+// A read that hangs fails the test instead of the run; a FIFO it waits on is
+// given a writer so the reading thread can end.
+std::optional<platform::Result<platform::ipc::Bytes>> read_within(state::Desktop& desktop,
+                                                                  const std::string& path) {
+  std::promise<platform::Result<platform::ipc::Bytes>> done;
+  auto answer = done.get_future();
+  std::thread reader([&] { done.set_value(links::read_opened_file(desktop, path)); });
+  if (answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+    reader.join();
+    return answer.get();
+  }
+  int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+  reader.join();
+  return std::nullopt;
+}
+
+TEST_F(Files, OnlyTheVeryRegularFileThatWasOpenedIsRead) {
+  auto desktop = make_desktop();
+  const fs::path big = root / "big sparse";
+  for (const char* name : {"fifo later", "renamed over", "device later"}) write(root / name, "opened");
+  write(big, "");
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"fifo later", "renamed over", "device later", "big sparse", "fifo"})
+    ASSERT_EQ(links::route_link(*desktop, "file://" + root.string() + "/" + name), links::LinkRoute::Queued);
+
+  // Each newcomer is made before the opened file goes, so it cannot reuse its inode.
+  ASSERT_EQ(::mkfifo((root / "new fifo").c_str(), 0600), 0);
+  fs::rename(root / "new fifo", root / "fifo later");
+  write(root / "new", "another file");
+  fs::rename(root / "new", root / "renamed over");
+  // Grown in place, so still the opened file, and too big to hold.
+  fs::resize_file(big, (std::uintmax_t{256} << 20) + 1);
+  const bool can_mknod = ::geteuid() == 0;
+  if (can_mknod) {
+    ASSERT_EQ(::mknod((root / "new device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);  // /dev/null
+    fs::rename(root / "new device", root / "device later");
+  }
+
+  const std::string refused = "DAZO can only read files you opened with it";
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"fifo later", refused},
+      {"renamed over", refused},
+      {"device later", can_mknod ? refused : "opened"},
+      {"fifo", "DAZO can only read regular files"},
+      {"big sparse", "DAZO cannot read a file larger than 256 MiB"},
+  };
+  for (const auto& [name, text] : rows) {
+    SCOPED_TRACE(name);
+    auto got = read_within(*desktop, root.string() + "/" + name);
+    if (!got) {
+      ADD_FAILURE() << "the read did not end";
+      continue;
+    }
+    if (text == "opened") {
+      ASSERT_TRUE(got->ok()) << got->message();
+    } else {
+      EXPECT_FALSE(got->ok()) << "read instead of refused";
+      if (!got->ok()) {
+        EXPECT_EQ(got->message(), text);
+      }
+    }
+  }
+}
+
+// The parent is swapped for a link to another directory and back, without a
+// gap, while the page reads; no read may reach the other directory.
+TEST_F(Files, AParentSwappedForALinkNeverLeadsElsewhere) {
+  auto desktop = make_desktop();
+  fs::create_directory(root / "d");
+  fs::create_directory(root / "other");
+  write(root / "d" / "f.txt", "opened");
+  write(root / "other" / "f.txt", "secret");
+  fs::create_symlink(root / "other", root / "swap");
+  ASSERT_EQ(links::route_link(*desktop, url("/d/f.txt")), links::LinkRoute::Queued);
+
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string d = (root / "d").string(), swap = (root / "swap").string();
+    while (!stop.load())
+      if (::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) != 0) break;
+  });
+  int read_back = 0, leaked = 0;
+  for (int i = 0; i < 20000 && leaked == 0; ++i) {
+    auto got = links::read_opened_file(*desktop, root.string() + "/d/f.txt");
+    if (!got.ok()) continue;
+    const std::string bytes(got->begin(), got->end());
+    if (bytes == "opened")
+      ++read_back;
+    else
+      ++leaked;
+  }
+  stop.store(true);
+  swapper.join();
+  EXPECT_EQ(leaked, 0) << "a read followed the swapped-in link";
+  EXPECT_GT(read_back, 0) << "the file itself was never read";
 }
 
 }  // namespace

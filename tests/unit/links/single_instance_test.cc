@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -209,6 +211,50 @@ TEST(SingleInstanceEndpoint, BrokenFramesAreDroppedAndTheOwnerGoesOn) {
   auto got = inbox.wait_for(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].args, (std::vector<std::string>{"prog", "ok"}));
+}
+
+// Sends the frame one byte at a time with a pause after each, for as long as
+// the owner keeps the connection; tells how long that was.
+std::chrono::steady_clock::duration trickle(const fs::path& socket_path, std::chrono::milliseconds pause,
+                                            std::chrono::seconds at_most) {
+  const auto start = std::chrono::steady_clock::now();
+  auto fd = connect_to(socket_path);
+  if (!fd) return {};
+  const std::string frame = encode_launch(Launch{{"prog", std::string(64, 's')}, "/"});
+  for (char byte : frame) {
+    if (::send(fd.get(), &byte, 1, MSG_NOSIGNAL) != 1) break;
+    if (std::chrono::steady_clock::now() - start > at_most) break;
+    pollfd closed{fd.get(), POLLIN, 0};
+    if (::poll(&closed, 1, static_cast<int>(pause.count())) > 0) break;  // the owner hung up
+  }
+  return std::chrono::steady_clock::now() - start;
+}
+
+TEST(SingleInstanceEndpoint, ASlowPeerHoldsUpNoOtherLaunchAndIsCutOffAtTheFrameDeadline) {
+  TempDir dir;
+  Inbox inbox;
+  Listener listener(
+      own_endpoint(dir.path()), [&](Launch l) { inbox.put(std::move(l)); }, 2s);
+  const fs::path socket = dir.path() / kSocketName;
+  std::vector<std::future<std::chrono::steady_clock::duration>> slow;
+  for (int i = 0; i < 3; ++i)
+    slow.push_back(std::async(std::launch::async, [&] { return trickle(socket, 500ms, 20s); }));
+  std::this_thread::sleep_for(300ms);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto claim = claim_endpoint(dir.path(), Launch{{"prog", "while others trickle"}, "/"}, 3s);
+  ASSERT_TRUE(claim.ok()) << claim.message();
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(*claim));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(inbox.wait_for(1).at(0).args, (std::vector<std::string>{"prog", "while others trickle"}));
+
+  // Each slow peer is dropped once its whole frame is overdue, whatever it still sends.
+  for (auto& peer : slow) {
+    auto held = peer.get();
+    EXPECT_GT(held, 1500ms);
+    EXPECT_LT(held, 4s);
+  }
+  EXPECT_EQ(inbox.size(), 1u);
 }
 
 TEST(SingleInstanceEndpoint, APeerOfAnotherUserIsNotHeard) {

@@ -15,6 +15,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 cert, key, root, log_path = sys.argv[1:5]
@@ -44,6 +45,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         if url.path.startswith("/status/"):
             self.answer(int(url.path[len("/status/"):]), b"error page\n")
+        elif url.path == "/hold":
+            time.sleep(3600)  # a feed that never answers; let go when the server ends
         elif url.path == "/redirect":
             target = urllib.parse.parse_qs(url.query)["to"][0]
             self.answer(302, b"", [("Location", target)])

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/services/updater/base64.h"
 #include "platform/services/updater/release_manifest.h"
 #include "src/updates/diagnostics.h"
+#include "src/updates/update_loop.h"
 #include "stderr_capture.h"
 #include "test_support.h"
 
@@ -61,6 +65,16 @@ class FetchVerifiedUpdate : public ::testing::Test {
     return server_->https_url("/" + name);
   }
 
+  // A manifest whose only platform entry is `target`.
+  static std::string serve_feed(const std::string& name, const std::string& version,
+                                const std::string& target) {
+    nlohmann::json manifest = {
+        {"version", version},
+        {"platforms", {{target, {{"url", server_->https_url("/good.bin")}, {"signature", "c2ln"}}}}}};
+    write_file(root_ + "/" + name, manifest.dump());
+    return server_->https_url("/" + name);
+  }
+
   static platform::updater::Updater updater_for(const std::string& endpoint) {
     platform::updater::UpdaterConfig config;
     config.endpoints = {endpoint};
@@ -100,6 +114,10 @@ TEST_F(FetchVerifiedUpdate, WritesOneLinePerStepAndKeepsOnlyAVerifiedPackage) {
        serve_manifest("theirs.json", "0.9.2", "/theirs.bin", signature_of(theirs_, "theirs.bin")), false,
        found + refused_line("0.9.2", "…")},
       {"feed missing", server_->https_url("/no-feed.json"), false, check_failed_line("…")},
+      {"same version, no entry for this platform",
+       serve_feed("elsewhere-same.json", "0.9.1", "linux-elsewhere"), false, ""},
+      {"higher version, no entry for this platform",
+       serve_feed("elsewhere-higher.json", "0.9.2", "linux-elsewhere"), false, check_failed_line("…")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -129,6 +147,30 @@ TEST_F(FetchVerifiedUpdate, WritesOneLinePerStepAndKeepsOnlyAVerifiedPackage) {
   for (const auto& line : server_->log_lines())
     package_requests += nlohmann::json::parse(line)["path"] == "/good.bin";
   EXPECT_EQ(package_requests, 1);
+}
+
+// The feed holds every request open; the device commands share the workers
+// and must still run at once.
+TEST_F(FetchVerifiedUpdate, AttemptsHeldByTheFeedLeaveTheWorkersToOtherTasks) {
+  // Leaked: the held attempts end only when the server goes, after the suite.
+  auto* runtime = new platform::runtime::TaskRuntime(2);
+  const std::string held = server_->https_url("/hold");
+  auto holds = [] {
+    int n = 0;
+    for (const auto& line : server_->log_lines()) n += nlohmann::json::parse(line)["path"] == "/hold";
+    return n;
+  };
+  for (int i = 0; i < 3; ++i)
+    run_update_rounds(
+        *runtime, [held] { (void)fetch_verified_update(updater_for(held)); }, [](std::chrono::seconds) {});
+  for (int i = 0; i < 100 && holds() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_GE(holds(), 2);
+
+  auto done = std::make_shared<std::promise<void>>();
+  auto answered = done->get_future();
+  runtime->spawn([done] { done->set_value(); });
+  EXPECT_EQ(answered.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+      << "a task waited behind update attempts";
 }
 
 }  // namespace
