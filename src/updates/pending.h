@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/app/app.h"
 #include "platform/services/updater/updater.h"
 
 namespace dazo_desktop::updates {
@@ -22,6 +24,9 @@ namespace imp {
 struct Pending {
   std::mutex mutex;
   std::optional<PendingUpdate> value;
+  // Told when an update starts waiting (the tray offers the restart then).
+  // Set before the state is shared and never changed, so read without the lock.
+  std::function<void(platform::app::App&)> on_ready;
 };
 
 // Puts `update` in place of whatever waits (the last store wins).

@@ -1,5 +1,7 @@
 #include "src/updates/plugins.h"
 
+#include <utility>
+
 #include "src/updates/pending.h"
 #include "src/updates/update_loop.h"
 #include "src/updates/updater_plugin.h"
@@ -8,9 +10,11 @@ namespace dazo_desktop::updates {
 
 std::unique_ptr<platform::app::Plugin> updater_plugin() { return std::make_unique<UpdaterPlugin>(); }
 
-void start_updates(platform::app::App& app) {
+void start_updates(platform::app::App& app, std::function<void(platform::app::App&)> on_ready) {
   // After the tray's first menu: that menu always offers the check, never the restart.
-  app.manage_shared(std::make_shared<imp::Pending>());
+  auto pending = std::make_shared<imp::Pending>();
+  pending->on_ready = std::move(on_ready);
+  app.manage_shared(std::move(pending));
   update_loop(app);
 }
 

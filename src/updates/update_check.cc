@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "src/tray/tray.h"
 #include "src/updates/diagnostics.h"
 #include "src/updates/update_action.h"
 #include "src/updates/updater_plugin.h"
@@ -46,8 +45,9 @@ void run_update_check(platform::app::App& app) {
   if (!updater) return;
   auto verified = fetch_verified_update(*updater);
   if (!verified) return;
-  imp::store_pending(app.state<imp::Pending>(), std::move(*verified));
-  tray::refresh_tray(app);
+  auto& pending = app.state<imp::Pending>();
+  imp::store_pending(pending, std::move(*verified));
+  if (pending.on_ready) pending.on_ready(app);
 }
 
 void update_check_task(platform::app::App& app) {

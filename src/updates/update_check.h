@@ -19,7 +19,7 @@ std::optional<PendingUpdate> fetch_verified_update(const platform::updater::Upda
 
 // One update attempt: does nothing while an update waits; otherwise checks,
 // downloads and verifies, stores the package as the pending update and
-// refreshes the tray. Every outcome is handled inside.
+// tells whoever listens (the tray). Every outcome is handled inside.
 void run_update_check(platform::app::App& app);
 
 // One attempt in the background, not waited for.
