@@ -1,21 +1,21 @@
 #include "platform/services/window_state/window_state_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
-#include "platform/base/unique_fd.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/regular_file.h"
 
 namespace platform::services::window_state {
 
 GeometryByLabel read_window_state(const std::filesystem::path& file) {
   GeometryByLabel state;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return state;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> text_read = read_regular_file(file, kMaxWindowStateFileSize);
+  if (!text_read) return state;
+  const std::string& text = *text_read;
   auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_object()) return state;
   for (auto it = json.begin(); it != json.end(); ++it) {
@@ -24,7 +24,16 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
     WindowGeometry g;
     auto num = [&](const char* key, int& out) {
       auto it = entry.find(key);
-      if (it != entry.end() && it->is_number_integer()) out = it->get<int>();
+      if (it == entry.end() || !it->is_number_integer()) return;
+      // Read wide, so a value past the range of int is dropped, not wrapped.
+      if (it->is_number_unsigned()) {
+        const auto wide = it->get<std::uint64_t>();
+        if (wide <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) out = static_cast<int>(wide);
+      } else {
+        const auto wide = it->get<std::int64_t>();
+        if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max())
+          out = static_cast<int>(wide);
+      }
     };
     auto flag = [&](const char* key, bool& out) {
       auto it = entry.find(key);
@@ -45,20 +54,18 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
 bool write_window_state(const std::filesystem::path& file, const GeometryByLabel& state) {
   nlohmann::json json = nlohmann::json::object();
   for (auto& [label, g] : state) {
-    json[label] = {{"width", g.width},         {"height", g.height},         {"x", g.x},
-                   {"y", g.y},                 {"maximized", g.maximized},   {"decorated", g.decorated},
+    json[label] = {{"width", g.width},
+                   {"height", g.height},
+                   {"x", g.x},
+                   {"y", g.y},
+                   {"maximized", g.maximized},
+                   {"decorated", g.decorated},
                    {"fullscreen", g.fullscreen}};
   }
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   const std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  const std::filesystem::path temp = file.string() + ".tmp";
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd) return false;
-  if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd.get()) != 0)
-    return false;
-  fd.reset();
-  return ::rename(temp.c_str(), file.c_str()) == 0;
+  return write_file_atomically(file, file.string() + ".tmp", text, 0644).ok();
 }
 
 }  // namespace platform::services::window_state

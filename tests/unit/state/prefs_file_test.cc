@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +15,7 @@
 
 namespace {
 
+using dazo_desktop::state::kMaxPrefsFileSize;
 using dazo_desktop::state::load_prefs;
 using dazo_desktop::state::Prefs;
 using dazo_desktop::state::prefs_to_json;
@@ -92,6 +99,61 @@ TEST(LoadPrefs, NoPathMissingFileOrDirectoryGiveEmpty) {
   EXPECT_EQ(load_prefs(dir.path()), kEmpty);
 }
 
+// Loads in a child held to ten seconds (and, where no sanitizer needs the
+// address space, to 1 GiB), so a read that blocks or grows without end fails
+// the case instead of the machine. Whether it loaded `expected`; empty when the child did not finish.
+std::optional<bool> loads_in_child(const std::filesystem::path& path, const Prefs& expected) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    ::alarm(10);
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit limit{1UL << 30, 1UL << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    try {
+      ::_exit(load_prefs(path) == expected ? 0 : 1);
+    } catch (...) {
+      ::_exit(2);  // never back into the test in this child
+    }
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
+TEST(LoadPrefs, ReadsOnlyARegularFileWithinItsBound) {
+  dazo_test::TempDir dir;
+  const std::string dark = R"({"theme":"dark"})";
+  dazo_test::write_file(dir.path() / "real.json", dark);
+  std::string padded = dark;
+  padded.insert(1, R"("pad":")" + std::string(kMaxPrefsFileSize, 'p') + R"(",)");
+  dazo_test::write_file(dir.path() / "large.json", padded);
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+
+  struct Case {
+    const char* name;
+    std::filesystem::path target;  // what desktop.json is a link to
+    Prefs expected;
+  };
+  std::vector<Case> cases = {
+      {"a link to a regular file is followed", dir.path() / "real.json", kDark},
+      {"a FIFO never blocks the start", dir.path() / "fifo", kEmpty},
+      {"a file past the bound", dir.path() / "large.json", kEmpty},
+      {"a directory", dir.path(), kEmpty},
+  };
+#if !defined(__SANITIZE_ADDRESS__)
+  cases.push_back({"a device that never ends", "/dev/zero", kEmpty});
+#endif
+  const auto path = dir.path() / "desktop.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(c.target, path);
+    EXPECT_EQ(loads_in_child(path, c.expected), std::optional<bool>(true));
+  }
+}
+
 TEST(PrefsToJson, WritesTheFourLineForm) {
   struct Case {
     const char* name;
@@ -101,8 +163,7 @@ TEST(PrefsToJson, WritesTheFourLineForm) {
   const Case cases[] = {
       {"both present", kBoth, "{\n  \"theme\": \"dark\",\n  \"last_path\": \"/inbox\"\n}"},
       {"both absent", kEmpty, "{\n  \"theme\": null,\n  \"last_path\": null\n}"},
-      {"escapes",
-       Prefs{"a\"b\\c", "/x\ny\t\r\b\f\x01\x1F/\xC3\xA9\x7F"},
+      {"escapes", Prefs{"a\"b\\c", "/x\ny\t\r\b\f\x01\x1F/\xC3\xA9\x7F"},
        "{\n  \"theme\": \"a\\\"b\\\\c\",\n"
        "  \"last_path\": \"/x\\ny\\t\\r\\b\\f\\u0001\\u001f/\xC3\xA9\x7F\"\n}"},
   };

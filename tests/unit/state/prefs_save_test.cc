@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
@@ -99,7 +98,9 @@ TEST(SavePrefs, FailedWritesLeaveTheFileUnchanged) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit {8, 8};
+      struct rlimit limit {
+        8, 8
+      };
       ::setrlimit(RLIMIT_FSIZE, &limit);
       save_prefs(path, kBoth);
       ::_exit(0);
@@ -113,6 +114,35 @@ TEST(SavePrefs, FailedWritesLeaveTheFileUnchanged) {
     save_prefs(path, kBoth);  // the next save recovers
     EXPECT_EQ(load_prefs(path), kBoth);
     EXPECT_FALSE(fs::exists(temp_save_path(path)));
+  }
+}
+
+TEST(SavePrefs, NeverWritesThroughWhatIsPlantedAtTheTemporaryName) {
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& temp, const fs::path& victim);
+  };
+  const Case cases[] = {
+      {"a link to another file", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v, t); }},
+      {"a link to nothing yet",
+       [](const fs::path& t, const fs::path& v) { fs::create_symlink(v.string() + ".new", t); }},
+      {"a hard link to another file",
+       [](const fs::path& t, const fs::path& v) { fs::create_hard_link(v, t); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dazo_test::TempDir dir;
+    const fs::path path = dir.path() / "desktop.json";
+    const fs::path victim = dir.path() / "victim";
+    dazo_test::write_file(victim, "keep me");
+    c.plant(temp_save_path(path), victim);
+
+    save_prefs(path, kBoth);
+    EXPECT_EQ(dazo_test::read_file(victim), "keep me");
+    EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(load_prefs(path), kBoth);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"desktop.json", "victim"}));
   }
 }
 
