@@ -47,10 +47,14 @@ platform::Result<nlohmann::json> run_sync_sidecar(const SidecarProgram& program,
     child.finish();
     return platform::make_error("sidecar stdout unavailable");
   }
-  LineReader reader(output.get());
+  // The exchange ends when the sidecar does, not when the last holder of
+  // its output (a child it left behind) lets go.
+  LineReader reader(output.get(), child.ended_fd());
   for (;;) {
     auto line = reader.next_line();
     if (!line) {
+      // A line without end would keep it writing forever.
+      if (reader.line_too_long()) child.kill();
       discard_in_background(std::move(output));
       child.wait();
       return platform::make_error("sidecar read failed: " + line.message());
