@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "src/state/prefs.h"
+#include "tests/support/state_file_faults.h"
 #include "tests/unit/state/test_support.h"
 
 namespace {
@@ -99,29 +96,6 @@ TEST(LoadPrefs, NoPathMissingFileOrDirectoryGiveEmpty) {
   EXPECT_EQ(load_prefs(dir.path()), kEmpty);
 }
 
-// Loads in a child held to ten seconds (and, where no sanitizer needs the
-// address space, to 1 GiB), so a read that blocks or grows without end fails
-// the case instead of the machine. Whether it loaded `expected`; empty when the child did not finish.
-std::optional<bool> loads_in_child(const std::filesystem::path& path, const Prefs& expected) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    ::alarm(10);
-#if !defined(__SANITIZE_ADDRESS__)
-    const rlimit limit{1UL << 30, 1UL << 30};
-    ::setrlimit(RLIMIT_AS, &limit);
-#endif
-    try {
-      ::_exit(load_prefs(path) == expected ? 0 : 1);
-    } catch (...) {
-      ::_exit(2);  // never back into the test in this child
-    }
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status) == 0;
-}
-
 TEST(LoadPrefs, ReadsOnlyARegularFileWithinItsBound) {
   dazo_test::TempDir dir;
   const std::string dark = R"({"theme":"dark"})";
@@ -150,7 +124,9 @@ TEST(LoadPrefs, ReadsOnlyARegularFileWithinItsBound) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(path);
     std::filesystem::create_symlink(c.target, path);
-    EXPECT_EQ(loads_in_child(path, c.expected), std::optional<bool>(true));
+    const auto loaded =
+        state_file_faults::exit_status_in_bounded_child([&] { return load_prefs(path) == c.expected; });
+    EXPECT_EQ(loaded, std::optional<int>(1));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/state/prefs.h"
+#include "tests/support/state_file_faults.h"
 #include "tests/unit/state/test_support.h"
 
 namespace {
@@ -118,18 +119,7 @@ TEST(SavePrefs, FailedWritesLeaveTheFileUnchanged) {
 }
 
 TEST(SavePrefs, NeverWritesThroughWhatIsPlantedAtTheTemporaryName) {
-  struct Case {
-    const char* name;
-    void (*plant)(const fs::path& temp, const fs::path& victim);
-  };
-  const Case cases[] = {
-      {"a link to another file", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v, t); }},
-      {"a link to nothing yet",
-       [](const fs::path& t, const fs::path& v) { fs::create_symlink(v.string() + ".new", t); }},
-      {"a hard link to another file",
-       [](const fs::path& t, const fs::path& v) { fs::create_hard_link(v, t); }},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : state_file_faults::plants()) {
     SCOPED_TRACE(c.name);
     dazo_test::TempDir dir;
     const fs::path path = dir.path() / "desktop.json";

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/state_file_faults.h"
 
 namespace {
 
@@ -52,27 +51,10 @@ const GeometryByLabel kMain{{"main", WindowGeometry{900, 640, 130, 90, false, tr
 const std::string kMainText =
     R"({"main":{"width":900,"height":640,"x":130,"y":90,"maximized":false,"decorated":true,"fullscreen":false}})";
 
-// Reads in a child held to ten seconds (and, where no sanitizer needs the
-// address space, to 1 GiB): the number of entries read, or empty when the
-// child did not finish (it blocked or grew without end); 255 when it threw.
-std::optional<std::size_t> entries_read_in_child(const fs::path& path) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    ::alarm(10);
-#if !defined(__SANITIZE_ADDRESS__)
-    const rlimit limit{1UL << 30, 1UL << 30};
-    ::setrlimit(RLIMIT_AS, &limit);
-#endif
-    try {
-      ::_exit(static_cast<int>(read_window_state(path).size()));
-    } catch (...) {
-      ::_exit(255);  // never back into the test in this child
-    }
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
-  return static_cast<std::size_t>(WEXITSTATUS(status));
+// The number of entries read, or empty when the read blocked or grew without end.
+std::optional<int> entries_read_in_child(const fs::path& path) {
+  return state_file_faults::exit_status_in_bounded_child(
+      [&] { return static_cast<int>(read_window_state(path).size()); });
 }
 
 TEST(WindowStateFile, ReadsOnlyARegularFileWithinItsBound) {
@@ -87,7 +69,7 @@ TEST(WindowStateFile, ReadsOnlyARegularFileWithinItsBound) {
   struct Case {
     const char* name;
     fs::path target;  // what the state file is a link to
-    std::size_t entries;
+    int entries;
   };
   std::vector<Case> cases = {
       {"a link to a regular file is followed", dir.path() / "real.json", 1},
@@ -103,12 +85,12 @@ TEST(WindowStateFile, ReadsOnlyARegularFileWithinItsBound) {
     SCOPED_TRACE(c.name);
     fs::remove(file);
     fs::create_symlink(c.target, file);
-    EXPECT_EQ(entries_read_in_child(file), std::optional<std::size_t>(c.entries));
+    EXPECT_EQ(entries_read_in_child(file), std::optional<int>(c.entries));
   }
   SCOPED_TRACE("the state file itself a directory");
   fs::remove(file);
   fs::create_directory(file);
-  EXPECT_EQ(entries_read_in_child(file), std::optional<std::size_t>(0));
+  EXPECT_EQ(entries_read_in_child(file), std::optional<int>(0));
 }
 
 TEST(WindowStateFile, ValuesOutsideTheIntegerRangeAreDropped) {
@@ -125,18 +107,7 @@ TEST(WindowStateFile, ValuesOutsideTheIntegerRangeAreDropped) {
 }
 
 TEST(WindowStateFile, WritesANewFileWhateverIsPlantedAtTheTemporaryName) {
-  struct Case {
-    const char* name;
-    void (*plant)(const fs::path& temp, const fs::path& victim);
-  };
-  const Case cases[] = {
-      {"a link to another file", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v, t); }},
-      {"a link to nothing yet",
-       [](const fs::path& t, const fs::path& v) { fs::create_symlink(v.string() + ".new", t); }},
-      {"a hard link to another file",
-       [](const fs::path& t, const fs::path& v) { fs::create_hard_link(v, t); }},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : state_file_faults::plants()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const fs::path file = dir.path() / ".window-state.json";
