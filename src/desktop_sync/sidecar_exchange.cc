@@ -53,8 +53,9 @@ platform::Result<nlohmann::json> run_sync_sidecar(const SidecarProgram& program,
   for (;;) {
     auto line = reader.next_line();
     if (!line) {
-      // A line without end would keep it writing forever.
-      if (reader.line_too_long()) child.kill();
+      // The exchange ends here, so a sidecar that would go on writing (a
+      // line without end) or waiting must not hold it.
+      child.kill();
       discard_in_background(std::move(output));
       child.wait();
       return platform::make_error("sidecar read failed: " + line.message());

@@ -20,6 +20,7 @@
 //   describe PATH       write "args=", "fds=" and "cwd=" lines to PATH
 //   close FD            close descriptor FD
 //   sleep MS            pause
+//   await PATH          pause until PATH exists
 //   hang                wait until killed
 //   exit N              exit with status N
 //
@@ -211,6 +212,11 @@ int main(int argc, char** argv) {
       const long ms = std::stol(argument);
       timespec t{ms / 1000, (ms % 1000) * 1000000L};
       while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+      }
+    } else if (command == "await") {
+      while (::access(argument.c_str(), F_OK) != 0) {
+        timespec t{0, 10 * 1000000L};
+        ::nanosleep(&t, nullptr);
       }
     } else if (command == "hang") {
       for (;;) ::pause();

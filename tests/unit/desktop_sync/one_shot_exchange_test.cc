@@ -133,6 +133,8 @@ TEST(OneShotExchange, EndsWithTheSidecarNotWithWhatItLeftBehind) {
   const Case cases[] = {
       {"a line past the bound", "read\nfill 1 33554432\nhang", false, nullptr,
        "sidecar read failed: a line of output is longer than 16 MiB"},
+      {"output that is not UTF-8, then it waits", "read\nout \\xff\nhang", false, nullptr,
+       "sidecar read failed: stream did not contain valid UTF-8"},
       {"it dies without a reply", "linger {linger}\nread\nexit 0", false, nullptr,
        "sidecar returned no JSON response"},
       {"it dies after a reply without its line feed", "linger {linger}\nread\nput {\"ok\":true,\"data\":7}",
