@@ -9,7 +9,7 @@ import time
 import unittest
 
 from harness import ShellTestCase
-from window_manager_close import request_close
+from x11_peer import DisplayHold, request_close
 
 
 def window_geometry(session, wid):
@@ -46,7 +46,19 @@ class FatalStarts(ShellTestCase):
         self.assertIn("Failed to setup app: ", out)
 
 
-class WindowGeometry(ShellTestCase):
+class RestartingShellTestCase(ShellTestCase):
+    """Starts the shell more than once on one display."""
+
+    def setUp(self):
+        super().setUp()
+        self.display_hold = DisplayHold(self.session.display)
+
+    def tearDown(self):
+        self.display_hold.close()  # while the display is still there
+        super().tearDown()
+
+
+class WindowGeometry(RestartingShellTestCase):
     def test_geometry_is_kept_across_runs_but_visibility_is_not(self):
         self.ws.hold["/"] = 30  # keep the boot page up; nothing here needs the workspace
         shell = self.session.launch()
@@ -91,7 +103,7 @@ class WindowGeometry(ShellTestCase):
 
 
 
-class StateFiles(ShellTestCase):
+class StateFiles(RestartingShellTestCase):
     """What stands in the configuration directory never stops the start, is
     never written through, and never puts the window off the screen."""
 
@@ -111,7 +123,12 @@ class StateFiles(ShellTestCase):
         else:
             self.ws.hold["/"] = 30
         shell = self.session.launch()
-        wid = self.session.wait_for_window()[0]
+        try:
+            wid = self.session.wait_for_window()[0]
+        except AssertionError as e:
+            # Say why: the shell's own words, and whether the display is still there.
+            raise AssertionError("%s; shell status %s, display server status %s; shell output: %s" % (
+                e, shell.poll(), self.session.procs[0].poll(), self.session.output(shell))) from None
         if page_js:
             self.ws.wait_report(lambda r: r.get("step") == "done")
         geometry = window_geometry(self.session, wid)
