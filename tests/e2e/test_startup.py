@@ -102,7 +102,6 @@ class WindowGeometry(RestartingShellTestCase):
         return os.path.join(os.path.dirname(self.session.prefs_path()), ".window-state.json")
 
 
-
 class StateFiles(RestartingShellTestCase):
     """What stands in the configuration directory never stops the start, is
     never written through, and never puts the window off the screen."""
@@ -140,7 +139,7 @@ class StateFiles(RestartingShellTestCase):
             return json.load(f)["main"]
 
     def test_files_that_are_not_regular_files(self):
-        for name, make in ((".window-state.json", lambda p: os.mkdir(p)),
+        for name, make in ((".window-state.json", os.mkdir),
                            (".window-state.json", os.mkfifo),
                            ("desktop.json", os.mkfifo)):
             path = self.path(name)
