@@ -268,6 +268,18 @@ Status Window::build() {
                      static_cast<Window*>(data)->on_destroyed();
                    }),
                    this);
+  // The geometry is taken while the window exists; at destroy it is gone.
+  // Each handler lets the event go on. GTK's own configure handler ends the
+  // emission (GDK has the new size by then), its state handler does not and
+  // is what records a maximize, so ours runs after it there.
+  auto* geometry_event = +[](GtkWidget*, GdkEvent*, gpointer data) noexcept -> gboolean {
+    auto* self = static_cast<Window*>(data);
+    self->manager_.geometry_changed(*self);
+    return FALSE;
+  };
+  g_signal_connect(window, "configure-event", G_CALLBACK(geometry_event), this);
+  g_signal_connect_after(window, "window-state-event", G_CALLBACK(geometry_event), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(geometry_event), this);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));

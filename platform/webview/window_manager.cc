@@ -134,6 +134,10 @@ void WindowManager::page_load(Window& window, int event) {
   }
 }
 
+void WindowManager::geometry_changed(Window& window) {
+  for (auto& hook : geometry_hooks_) hook(window);
+}
+
 void WindowManager::window_destroyed(Window& window) {
   for (auto& hook : closing_hooks_) hook(window);
   std::shared_ptr<Window> keep;

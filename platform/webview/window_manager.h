@@ -36,6 +36,10 @@ class WindowManager {
 
   void on_created(WindowHook hook) { created_hooks_.push_back(std::move(hook)); }
   void on_closing(WindowHook hook) { closing_hooks_.push_back(std::move(hook)); }
+  // Called while the window still exists whenever its size, position or
+  // state may have changed, and once more when the user asks to close it:
+  // by the time it is destroyed GTK no longer reports what it was.
+  void on_geometry_changed(WindowHook hook) { geometry_hooks_.push_back(std::move(hook)); }
   void on_page_load(LoadHook hook) { load_hooks_.push_back(std::move(hook)); }
   // Called when a new document has replaced the old one in a window.
   void on_committed(WindowHook hook) { commit_hooks_.push_back(std::move(hook)); }
@@ -56,6 +60,7 @@ class WindowManager {
   friend class Window;
   void page_load(Window& window, int webkit_load_event);
   void window_destroyed(Window& window);
+  void geometry_changed(Window& window);
 
   std::string bridge_global_;
   std::string ipc_scheme_;
@@ -65,6 +70,7 @@ class WindowManager {
   std::atomic<uint64_t> next_page_id_{1};
   std::vector<WindowHook> created_hooks_;
   std::vector<WindowHook> closing_hooks_;
+  std::vector<WindowHook> geometry_hooks_;
   std::vector<LoadHook> load_hooks_;
   std::vector<WindowHook> commit_hooks_;
   std::function<void()> last_closed_;

@@ -1,5 +1,8 @@
+#include <exception>
+#include <functional>
 #include <nlohmann/json.hpp>
 
+#include "platform/runtime/main_thread.h"
 #include "src/bridge/command_table.h"
 #include "src/desktop_sync/desktop_sync.h"
 #include "src/desktop_sync/folder_picker.h"
@@ -22,25 +25,45 @@ platform::Result<sync::DesktopSyncState*> sync_state_arg(App& app, const std::st
                               "`. You must call `.manage()` before using this command");
 }
 
-// The one-shot requests hold the main thread until the sidecar has answered
-// and ended: every body here but the folder picker runs inside the call.
-void desktop_sync_ping(App&, Invoke& call) { answer(call, sync::desktop_sync_ping()); }
-
-void desktop_sync_detect(App&, Invoke& call) { answer(call, sync::desktop_sync_detect()); }
-
-void desktop_sync_doctor(App&, Invoke& call) {
-  auto root = Args(call).text("root");
-  if (!root) return call.reject(root.message());
-  answer(call, sync::desktop_sync_doctor(*root));
+// A one-shot request waits for its sidecar to answer and end, which may take
+// as long as the sidecar likes: the wait runs on a thread of the runtime's
+// blocking pool and the call is answered from there (the answer reaches the
+// page through the main loop), so the window, the tray and other commands
+// stay live meanwhile. Arguments are taken first, on the calling thread.
+void answer_when_done(App& app, Invoke& call, std::function<platform::Result<nlohmann::json>()> request) {
+  app.runtime().spawn_blocking([call, request = std::move(request)]() mutable {
+    try {
+      answer(call, request());
+    } catch (const std::exception& e) {
+      call.reject(e.what());
+    }
+    // The call holds the calling window; if that closed meanwhile, it must
+    // still be let go of on the main thread.
+    platform::runtime::post_to_main([done = std::move(call)] {});
+  });
 }
 
-void desktop_sync_clone(App&, Invoke& call) {
+void desktop_sync_ping(App& app, Invoke& call) {
+  answer_when_done(app, call, [] { return sync::desktop_sync_ping(); });
+}
+
+void desktop_sync_detect(App& app, Invoke& call) {
+  answer_when_done(app, call, [] { return sync::desktop_sync_detect(); });
+}
+
+void desktop_sync_doctor(App& app, Invoke& call) {
+  auto root = Args(call).text("root");
+  if (!root) return call.reject(root.message());
+  answer_when_done(app, call, [root = *root] { return sync::desktop_sync_doctor(root); });
+}
+
+void desktop_sync_clone(App& app, Invoke& call) {
   Args args(call);
   auto dir = args.text("dir");
   if (!dir) return call.reject(dir.message());
   auto brain = args.text("brain");
   if (!brain) return call.reject(brain.message());
-  answer(call, sync::desktop_sync_clone(*dir, *brain));
+  answer_when_done(app, call, [dir = *dir, brain = *brain] { return sync::desktop_sync_clone(dir, brain); });
 }
 
 void desktop_sync_start_watch(App& app, Invoke& call) {
@@ -66,18 +89,16 @@ void desktop_sync_status(App& app, Invoke& call) {
   call.resolve(sync::desktop_sync_status(**state));
 }
 
-// The one command answered later: the dialog is waited for on a thread of the
-// runtime's blocking pool, so an open dialog never holds a worker that other
-// tasks need.
+// Answered later like the one-shot requests: the dialog is waited for on a
+// thread of the runtime's blocking pool, so an open dialog never holds a
+// worker that other tasks need.
 void desktop_sync_pick_folder(App& app, Invoke& call) {
-  app.runtime().spawn_blocking([&app, call]() mutable {
-    nlohmann::json reply;
+  answer_when_done(app, call, [&app]() -> platform::Result<nlohmann::json> {
     try {
-      reply = sync::pick_project_folder(app);
+      return sync::pick_project_folder(app);
     } catch (...) {
-      // No error reaches the page from the picker: nothing chosen.
+      return nlohmann::json();  // no error reaches the page from the picker: nothing chosen
     }
-    call.resolve(reply);
   });
 }
 

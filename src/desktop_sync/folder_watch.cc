@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,10 @@
 
 namespace dazo_desktop::desktop_sync {
 namespace {
+
+// The start holds the state's lock (and the page's call) while it writes; a
+// sidecar that has not taken its request by then is not going to.
+constexpr std::chrono::seconds kWatchLineLimit{2};
 
 // With the state's lock held. Every error here is ignored.
 void stop_held_watch(DesktopSyncState& state) {
@@ -60,8 +65,8 @@ platform::Result<nlohmann::json> desktop_sync_start_watch(DesktopSyncState& stat
     return platform::make_error("sidecar stdout unavailable");
   }
 
-  if (auto written =
-          write_all_without_sigpipe(input.get(), SidecarRequest::line(SidecarRequest::watch(root)));
+  if (auto written = write_all_without_sigpipe(input.get(), SidecarRequest::line(SidecarRequest::watch(root)),
+                                               kWatchLineLimit);
       !written) {
     output.reset();
     input.reset();

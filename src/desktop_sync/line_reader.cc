@@ -1,5 +1,7 @@
 #include "src/desktop_sync/line_reader.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +12,26 @@
 
 namespace dazo_desktop::desktop_sync {
 
+ssize_t LineReader::read_some() {
+  if (writer_ended_ >= 0 && !writer_gone_) {
+    pollfd watched[2] = {{fd_, POLLIN, 0}, {writer_ended_, POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    if (watched[0].revents == 0 && watched[1].revents != 0) {
+      // Everything the writer wrote is in the pipe now; do not wait on
+      // whoever else still holds it.
+      writer_gone_ = true;
+      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+  }
+  const ssize_t n = ::read(fd_, buffer_, kBufferSize);
+  if (n < 0 && writer_gone_ && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+  return n;
+}
+
 platform::Result<std::optional<std::string>> LineReader::next_line() {
+  too_long_ = false;
   std::string line;
   for (;;) {
     if (begin_ < end_) {
@@ -18,11 +39,21 @@ platform::Result<std::optional<std::string>> LineReader::next_line() {
       const void* newline = std::memchr(start, '\n', end_ - begin_);
       const std::size_t take =
           newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1 : end_ - begin_;
-      line.append(start, take);
       begin_ += take;
+      if (skipping_) {
+        skipping_ = newline == nullptr;
+        continue;
+      }
+      if (line.size() + take > kMaxLine) {
+        skipping_ = newline == nullptr;
+        too_long_ = true;
+        return platform::make_error("a line of output is longer than 16 MiB");
+      }
+      line.append(start, take);
       if (newline) break;
+      continue;
     }
-    const ssize_t n = ::read(fd_, buffer_, kBufferSize);
+    const ssize_t n = read_some();
     if (n < 0) {
       if (errno == EINTR) continue;
       return platform::make_error(std::system_category().message(errno));

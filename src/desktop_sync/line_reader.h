@@ -9,20 +9,35 @@
 namespace dazo_desktop::desktop_sync {
 
 // Reads text lines from a descriptor it does not own, through a buffer of
-// kBufferSize bytes.
+// kBufferSize bytes. A line (with its "\n") longer than kMaxLine is refused,
+// so a writer that never ends its line cannot exhaust memory.
 class LineReader {
  public:
   static constexpr std::size_t kBufferSize = 8192;
+  static constexpr std::size_t kMaxLine = std::size_t{16} << 20;
 
-  explicit LineReader(int fd) : fd_(fd) {}
+  // writer_ended: a descriptor that turns readable when the writing process
+  // has ended (a pidfd), or -1. Once it has, what the pipe holds is the rest
+  // of the output, even while a child of the writer keeps the pipe open.
+  explicit LineReader(int fd, int writer_ended = -1) : fd_(fd), writer_ended_(writer_ended) {}
 
   // The next line with its "\n" (the last line may lack it), or empty at the
-  // end of the output. A read error, or a line that is not valid UTF-8, is an
-  // error carrying its text.
+  // end of the output. A read error, a line that is not valid UTF-8 or one
+  // longer than kMaxLine is an error carrying its text; after a line that
+  // was too long the next call goes on after that line's end.
   platform::Result<std::optional<std::string>> next_line();
+  // Whether the last error was a line longer than kMaxLine.
+  bool line_too_long() const { return too_long_; }
 
  private:
+  // Like read(2); 0 also once the writer has ended and the pipe is empty.
+  ssize_t read_some();
+
   int fd_;
+  int writer_ended_;
+  bool writer_gone_ = false;
+  bool skipping_ = false;  // inside a line that was too long
+  bool too_long_ = false;
   char buffer_[kBufferSize];
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -1,16 +1,24 @@
 #include "src/desktop_sync/pipe_write.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <string>
 #include <system_error>
 
 namespace dazo_desktop::desktop_sync {
 
-platform::Status write_all_without_sigpipe(int fd, std::string_view bytes) {
+platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
+                                           std::optional<std::chrono::milliseconds> limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
+  if (limit) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+
   sigset_t sigpipe;
   sigemptyset(&sigpipe);
   sigaddset(&sigpipe, SIGPIPE);
@@ -23,10 +31,24 @@ platform::Status write_all_without_sigpipe(int fd, std::string_view bytes) {
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
 
   int error = 0;
+  bool timed_out = false;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (limit && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+          timed_out = true;
+          break;
+        }
+        pollfd writable{fd, POLLOUT, 0};
+        if (::poll(&writable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+          error = errno;
+          break;
+        }
+        continue;
+      }
       error = errno;
       break;
     }
@@ -39,6 +61,11 @@ platform::Status write_all_without_sigpipe(int fd, std::string_view bytes) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (timed_out) {
+    return platform::make_error("the sidecar did not read its input within " +
+                                std::to_string(std::chrono::ceil<std::chrono::seconds>(*limit).count()) +
+                                " s");
+  }
   if (error != 0) return platform::make_error(std::system_category().message(error));
   return {};
 }

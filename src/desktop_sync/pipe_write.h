@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/result.h"
@@ -9,6 +11,9 @@ namespace dazo_desktop::desktop_sync {
 // Writes all of the bytes to a pipe. A reader that has gone away is an error
 // ("Broken pipe"), never a SIGPIPE: the signal is held back for this thread
 // during the write and a pending one it raised is consumed.
-platform::Status write_all_without_sigpipe(int fd, std::string_view bytes);
+// With a limit the descriptor is made non-blocking and a reader that has not
+// taken all of the bytes within it is an error too.
+platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
+                                           std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 }  // namespace dazo_desktop::desktop_sync

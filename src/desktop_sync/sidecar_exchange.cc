@@ -47,10 +47,15 @@ platform::Result<nlohmann::json> run_sync_sidecar(const SidecarProgram& program,
     child.finish();
     return platform::make_error("sidecar stdout unavailable");
   }
-  LineReader reader(output.get());
+  // The exchange ends when the sidecar does, not when the last holder of
+  // its output (a child it left behind) lets go.
+  LineReader reader(output.get(), child.ended_fd());
   for (;;) {
     auto line = reader.next_line();
     if (!line) {
+      // The exchange ends here, so a sidecar that would go on writing (a
+      // line without end) or waiting must not hold it.
+      child.kill();
       discard_in_background(std::move(output));
       child.wait();
       return platform::make_error("sidecar read failed: " + line.message());

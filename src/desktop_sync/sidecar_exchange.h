@@ -9,7 +9,9 @@ namespace dazo_desktop::desktop_sync {
 
 // Sends one request to a new sidecar and returns its reply's data, or the
 // error text. Blocks until the sidecar has answered and ended, or ended
-// without answering; every path reaps the child.
+// without answering (a child it leaves holding its output is not waited
+// for); output that cannot be read ends the sidecar at once. Every path
+// reaps the child.
 platform::Result<nlohmann::json> run_sync_sidecar(const nlohmann::json& request);
 
 // The same with the sidecar at a given place.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,13 +106,17 @@ platform::Result<SidecarProcess> SidecarProcess::start(const SidecarProgram& pro
   out->write.reset();
   err->write.reset();
   discard_in_background(std::move(err->read));
-  return SidecarProcess(pid, std::move(in->write), std::move(out->read));
+  // Taken before the child can be reaped, so it names this child only
+  // (close-on-exec by itself). glibc's own wrapper lacks C linkage in C++.
+  platform::UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  return SidecarProcess(pid, std::move(in->write), std::move(out->read), std::move(ended));
 }
 
 SidecarProcess::SidecarProcess(SidecarProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       stdin_(std::move(other.stdin_)),
-      stdout_(std::move(other.stdout_)) {}
+      stdout_(std::move(other.stdout_)),
+      ended_(std::move(other.ended_)) {}
 
 SidecarProcess& SidecarProcess::operator=(SidecarProcess&& other) noexcept {
   if (this != &other) {
@@ -119,6 +124,7 @@ SidecarProcess& SidecarProcess::operator=(SidecarProcess&& other) noexcept {
     pid_ = std::exchange(other.pid_, -1);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
+    ended_ = std::move(other.ended_);
   }
   return *this;
 }
@@ -128,6 +134,7 @@ SidecarProcess::~SidecarProcess() { release(); }
 void SidecarProcess::release() {
   stdin_.reset();
   stdout_.reset();
+  ended_.reset();
   if (pid_ > 0) {
     int status = 0;
     ::waitpid(pid_, &status, WNOHANG);

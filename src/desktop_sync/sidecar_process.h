@@ -29,6 +29,9 @@ class SidecarProcess {
   ~SidecarProcess();
 
   pid_t pid() const { return pid_; }
+  // Turns readable once the child has ended (a pidfd); -1 where the kernel
+  // offers none.
+  int ended_fd() const { return ended_.get(); }
 
   // The write end of its standard input, the read end of its standard
   // output; empty once taken.
@@ -44,13 +47,14 @@ class SidecarProcess {
   void finish();
 
  private:
-  SidecarProcess(pid_t pid, platform::UniqueFd in, platform::UniqueFd out)
-      : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)) {}
+  SidecarProcess(pid_t pid, platform::UniqueFd in, platform::UniqueFd out, platform::UniqueFd ended)
+      : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)), ended_(std::move(ended)) {}
   void release();
 
   pid_t pid_ = -1;
   platform::UniqueFd stdin_;
   platform::UniqueFd stdout_;
+  platform::UniqueFd ended_;
 };
 
 }  // namespace dazo_desktop::desktop_sync

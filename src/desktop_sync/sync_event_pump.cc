@@ -12,6 +12,7 @@ void sync_event_pump(EventSink sink, platform::UniqueFd output) noexcept {
   LineReader reader(output.get());
   for (;;) {
     auto line = reader.next_line();
+    if (!line && reader.line_too_long()) continue;  // that line only is lost
     if (!line || !line->has_value()) break;
     std::optional<nlohmann::json> value = parse_sync_event_line(**line);
     if (!value) continue;

@@ -1,14 +1,11 @@
 #include "src/state/prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
-#include "platform/base/unique_fd.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/regular_file.h"
 #include "platform/ipc/json_intake.h"
 #include "platform/paths/app_dirs.h"
 
@@ -46,46 +43,6 @@ std::optional<Prefs> read_record(const nlohmann::json& value) {
   return prefs;
 }
 
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Written and flushed to disk before it may replace the real file, so a crash
-// never leaves "desktop.json" empty or torn.
-bool write_flushed(const fs::path& path, std::string_view text) {
-  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) return false;
-  if (!write_all(fd.get(), text)) return false;
-  if (::fsync(fd.get()) != 0) return false;
-  return ::close(fd.release()) == 0;
-}
-
-// Makes the rename itself durable.
-void flush_directory(const fs::path& dir) {
-  platform::UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) ::fsync(fd.get());
-}
-
 }  // namespace
 
 std::optional<fs::path> prefs_file_path(std::string_view identifier) {
@@ -104,7 +61,7 @@ Prefs parse_prefs(std::string_view text) {
 
 Prefs load_prefs(const std::optional<fs::path>& path) {
   if (!path) return {};
-  auto text = read_whole_file(*path);
+  auto text = platform::read_regular_file(*path, kMaxPrefsFileSize);
   if (!text) return {};
   return parse_prefs(*text);
 }
@@ -138,10 +95,8 @@ void save_prefs(const std::optional<fs::path>& prefs_path, const Prefs& prefs) {
   }
   auto text = prefs_to_json(prefs);
   if (!text) return;
-  const fs::path temp = temp_save_path(*prefs_path);
-  if (!write_flushed(temp, *text)) return;
-  if (::rename(temp.c_str(), prefs_path->c_str()) != 0) return;
-  flush_directory(parent);
+  // Flushed before the rename, so a crash never leaves the file empty or torn.
+  (void)platform::write_file_atomically(*prefs_path, temp_save_path(*prefs_path), *text, 0666);
 }
 
 }  // namespace dazo_desktop::state

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,8 +23,12 @@ struct Prefs {
 // there is no such directory.
 std::optional<std::filesystem::path> prefs_file_path(std::string_view identifier);
 
+// A larger "desktop.json" is not read: the record is two short texts.
+inline constexpr std::size_t kMaxPrefsFileSize = std::size_t{16} << 20;
+
 // Reads the file leniently: a missing, unreadable or invalid file gives the
-// empty record, never a partial one.
+// empty record, never a partial one; so does anything but a regular file (a
+// link to one is followed) and a file larger than kMaxPrefsFileSize.
 Prefs load_prefs(const std::optional<std::filesystem::path>& path);
 
 // The parsing half of load_prefs, on the whole text of the file.

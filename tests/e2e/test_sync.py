@@ -8,6 +8,7 @@ as "dazo-sync" (or with nothing beside it)."""
 import json
 import os
 import shutil
+import signal
 import time
 import unittest
 
@@ -74,6 +75,25 @@ def parent_of(pid):
             return int(f.read().rsplit(")", 1)[1].split()[1])
     except OSError:
         return None
+
+
+def memory_kib(pid, field):
+    """A memory figure of /proc/<pid>/status in KiB: VmRSS now, VmHWM the peak."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError("no %s for %d" % (field, pid))
+
+
+def kill_pid(text):
+    """Ends a sidecar (or its child) by the pid it wrote, if it still runs."""
+    pid = text.strip()
+    if pid:
+        try:
+            os.kill(int(pid), signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def wait_for(condition, timeout=DEFAULT_TIMEOUT, what="condition"):
@@ -228,6 +248,53 @@ class OneShotRequests(SyncTestCase):
         self.assertEqual(r["stop"], {"ok": True, "value": {"watching": False}})
 
 
+class MisbehavingSidecars(SyncTestCase):
+    """A sidecar that misbehaves never freezes the window nor grows the shell:
+    other commands are answered while a request waits for its sidecar."""
+
+    # desktop_info is answered while the ping waits for a sidecar that
+    # holds back (until the test opens its gate).
+    PAGE = """
+      (async function () {
+        const ping = call("desktop_sync_ping");
+        const info = await call("desktop_info");
+        report({ step: "info", info: info.ok });
+        report({ step: "ping", ping: await ping });
+      })();
+    """
+
+    def test_each_waits_off_the_window(self):
+        cases = [
+            ("endless line", "read\nawait %(gate)s\nfill 1 268435456\nhang",
+             {"ok": False, "error": "sidecar read failed: a line of output is longer than 16 MiB"}),
+            ("dies leaving a child on its output", "linger %(linger)s\nread\nawait %(gate)s\nexit 0",
+             {"ok": False, "error": "sidecar returned no JSON response"}),
+            ("hangs mid-line", "read\nput {\"ok\":tr\nhang", None),
+        ]
+        for name, script, answer in cases:
+            with self.subTest(name):
+                files = {key: self.file("%s.%s" % (name, key)) for key in ("pid", "linger", "gate")}
+                self.page(self.PAGE)
+                shell = self.launch(self.install_shell(name.replace(" ", "-")),
+                                    "pid %(pid)s\n" % files + script % files)
+                try:
+                    self.assertTrue(self.report("info")["info"])
+                    baseline = memory_kib(shell.pid, "VmRSS")
+                    open(files["gate"], "w").close()
+                    if answer:
+                        self.assertEqual(self.report("ping")["ping"], answer)
+                        self.assertLess(memory_kib(shell.pid, "VmHWM") - baseline, 128 * 1024)
+                    else:
+                        # Still waiting for its sidecar, as it must; the shell
+                        # still ends at once when asked.
+                        time.sleep(1)
+                        self.assertEqual(self.session.stop(shell, timeout=10), 0)
+                finally:
+                    kill_pid(read_text(files["pid"]))
+                    kill_pid(read_text(files["linger"]))
+                    self.session.stop(shell)
+
+
 class FolderWatch(SyncTestCase):
     # What the watch sidecar writes, and what the page must see of it.
     OUTPUT = [
@@ -310,6 +377,30 @@ class FolderWatch(SyncTestCase):
         wait_for(lambda: read_text(self.file("input")) == recorded + WATCH_STOP_LINE + "<eof>\n",
                  what="the stop line at the second sidecar")
         self.assertIsNone(shell.poll())
+
+    def test_a_line_past_the_bound_is_skipped_and_the_watch_goes_on(self):
+        gate = self.file("gate")
+        self.page("""
+          (async function () {
+            const events = [];
+            await ipc.listen("desktop-sync-event", (e) => { events.push(e.payload); });
+            const start = await call("desktop_sync_start_watch", { root: "/r" });
+            report({ step: "started", start });
+            await until(() => events.length >= 1);
+            report({ step: "events", events });
+          })();
+        """)
+        # 256 MiB without a line feed, then the line's end and one event.
+        shell = self.launch(self.install_shell("endless-watch"),
+                            "pid %s\nread\nawait %s\nfill 1 268435456\nout \nout {\"after\":1}\nhang"
+                            % (self.file("pid"), gate))
+        # The watch outlives the shell, and the session's files are gone before cleanups run.
+        self.addCleanup(kill_pid, wait_for(lambda: read_text(self.file("pid")), what="the sidecar's pid"))
+        self.assertEqual(self.report("started")["start"], {"ok": True, "value": {"started": True, "watching": "/r"}})
+        baseline = memory_kib(shell.pid, "VmRSS")
+        open(gate, "w").close()
+        self.assertEqual(self.report("events")["events"], [{"after": 1}])
+        self.assertLess(memory_kib(shell.pid, "VmHWM") - baseline, 128 * 1024)
 
 
 class FolderPicker(SyncTestCase):

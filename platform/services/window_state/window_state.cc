@@ -2,9 +2,29 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
 #include "platform/app/app.h"
+#include "platform/services/window_state/placement.h"
 
 namespace platform::services::window_state {
+namespace {
+
+std::vector<Area> work_areas(GtkWidget* widget) {
+  std::vector<Area> areas;
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  const int count = display ? gdk_display_get_n_monitors(display) : 0;
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    if (!monitor) continue;
+    GdkRectangle r;
+    gdk_monitor_get_workarea(monitor, &r);
+    areas.push_back(Area{r.x, r.y, r.width, r.height});
+  }
+  return areas;
+}
+
+}  // namespace
 
 Status WindowStatePlugin::setup(app::App& app) {
   auto dir = app.config_dir();
@@ -12,7 +32,7 @@ Status WindowStatePlugin::setup(app::App& app) {
   file_ = *dir / file_name_;
   known_ = read_window_state(file_);
   app.windows().on_created([this](webview::Window& window) { apply(window); });
-  app.windows().on_closing([this](webview::Window& window) { remember(window); });
+  app.windows().on_geometry_changed([this](webview::Window& window) { remember(window); });
   app.on_exit([this, &app] { save(app); });
   return {};
 }
@@ -41,13 +61,19 @@ void WindowStatePlugin::apply(webview::Window& window) {
     g = it->second;
   }
   GtkWindow* w = GTK_WINDOW(window.gtk_window());
-  if (g.width > 0 && g.height > 0) gtk_window_resize(w, g.width, g.height);
-  gtk_window_move(w, g.x, g.y);
+  // Only what fits the screen as it is now: monitors come and go between runs.
+  Size builder_size;
+  gtk_window_get_default_size(w, &builder_size.width, &builder_size.height);
+  const Placement placement = place_on_work_areas(g, builder_size, work_areas(window.gtk_window()));
+  if (placement.size) gtk_window_resize(w, placement.size->width, placement.size->height);
+  if (placement.position) gtk_window_move(w, placement.position->x, placement.position->y);
   gtk_window_set_decorated(w, g.decorated);
   if (g.maximized) gtk_window_maximize(w);
   if (g.fullscreen) gtk_window_fullscreen(w);
 }
 
+// Runs at exit, when closed windows are gone: what they last reported is in
+// known_ already.
 void WindowStatePlugin::save(app::App& app) {
   for (auto& window : app.windows().all()) remember(*window);
   GeometryByLabel copy;

@@ -10,7 +10,9 @@
 namespace platform::services::window_state {
 
 // Remembers size, position, maximized, decorations and fullscreen of every
-// window by label: written at exit, applied when a window of that label opens.
+// window by label: taken whenever a window reports a change (and when the user
+// closes it), written at exit, applied when a window of that label opens as
+// far as it fits the screen.
 class WindowStatePlugin : public app::Plugin {
  public:
   explicit WindowStatePlugin(std::string file_name = ".window-state.json") : file_name_(std::move(file_name)) {}

@@ -1,23 +1,22 @@
 #include "platform/services/window_state/window_state_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
-#include "platform/base/unique_fd.h"
+#include "platform/base/atomic_write.h"
+#include "platform/base/regular_file.h"
 #include "platform/ipc/json_intake.h"
 
 namespace platform::services::window_state {
 
 GeometryByLabel read_window_state(const std::filesystem::path& file) {
   GeometryByLabel state;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return state;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto parsed = ipc::take_json(text);
+  const std::optional<std::string> text = read_regular_file(file, kMaxWindowStateFileSize);
+  if (!text) return state;
+  auto parsed = ipc::take_json(*text);
   if (!parsed.ok() || !parsed.value.is_object()) return state;
   const nlohmann::json& json = parsed.value;
   for (auto it = json.begin(); it != json.end(); ++it) {
@@ -26,7 +25,16 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
     WindowGeometry g;
     auto num = [&](const char* key, int& out) {
       auto it = entry.find(key);
-      if (it != entry.end() && it->is_number_integer()) out = it->get<int>();
+      if (it == entry.end() || !it->is_number_integer()) return;
+      // Read wide, so a value past the range of int is dropped, not wrapped.
+      if (it->is_number_unsigned()) {
+        const auto wide = it->get<std::uint64_t>();
+        if (wide <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) out = static_cast<int>(wide);
+      } else {
+        const auto wide = it->get<std::int64_t>();
+        if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max())
+          out = static_cast<int>(wide);
+      }
     };
     auto flag = [&](const char* key, bool& out) {
       auto it = entry.find(key);
@@ -58,14 +66,7 @@ bool write_window_state(const std::filesystem::path& file, const GeometryByLabel
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   const std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  const std::filesystem::path temp = file.string() + ".tmp";
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd) return false;
-  if (::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-      ::fsync(fd.get()) != 0)
-    return false;
-  fd.reset();
-  return ::rename(temp.c_str(), file.c_str()) == 0;
+  return write_file_atomically(file, file.string() + ".tmp", text, 0644).ok();
 }
 
 }  // namespace platform::services::window_state

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -20,9 +21,14 @@ struct WindowGeometry {
 
 using GeometryByLabel = std::map<std::string, WindowGeometry>;
 
-// Reads the file; anything unreadable gives no entries.
+// A larger file is not read: a few lines per window.
+inline constexpr std::size_t kMaxWindowStateFileSize = std::size_t{16} << 20;
+
+// Reads the file; anything unreadable gives no entries, and so does anything
+// but a regular file (a link to one is followed) or a file past the bound.
 GeometryByLabel read_window_state(const std::filesystem::path& file);
-// Writes the file whole through a temporary file beside it.
+// Writes the file whole through a new temporary file beside it (its name with
+// ".tmp" appended), flushed before the rename.
 bool write_window_state(const std::filesystem::path& file, const GeometryByLabel& state);
 
 }  // namespace platform::services::window_state

@@ -15,9 +15,12 @@
 //                       to PATH, then "<eof>\n" at its end; the child outlives
 //                       a kill of this process
 //   pid PATH            write this process's id and "\n" to PATH
+//   linger PATH         leave a child that holds standard output and error
+//                       open until it is killed; its id and "\n" go to PATH
 //   describe PATH       write "args=", "fds=" and "cwd=" lines to PATH
 //   close FD            close descriptor FD
 //   sleep MS            pause
+//   await PATH          pause until PATH exists
 //   hang                wait until killed
 //   exit N              exit with status N
 //
@@ -123,6 +126,16 @@ void start_recorder(const std::string& path) {
   ::close(STDIN_FILENO);
 }
 
+void start_lingerer(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) std::exit(5);
+  if (child == 0) {
+    ::close(STDIN_FILENO);
+    for (;;) ::pause();
+  }
+  write_file(path, std::to_string(child) + "\n");
+}
+
 void describe(int argc, char** argv, const std::string& path) {
   std::string text = "args=";
   for (int i = 1; i < argc; ++i) {
@@ -189,6 +202,8 @@ int main(int argc, char** argv) {
       start_recorder(argument);
     } else if (command == "pid") {
       write_file(argument, std::to_string(::getpid()) + "\n");
+    } else if (command == "linger") {
+      start_lingerer(argument);
     } else if (command == "describe") {
       describe(argc, argv, argument);
     } else if (command == "close") {
@@ -197,6 +212,11 @@ int main(int argc, char** argv) {
       const long ms = std::stol(argument);
       timespec t{ms / 1000, (ms % 1000) * 1000000L};
       while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+      }
+    } else if (command == "await") {
+      while (::access(argument.c_str(), F_OK) != 0) {
+        timespec t{0, 10 * 1000000L};
+        ::nanosleep(&t, nullptr);
       }
     } else if (command == "hang") {
       for (;;) ::pause();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,34 @@ TEST(FolderWatch, ASidecarThatExitsAtOnce) {
   }
   EXPECT_EQ(desktop_sync_status(state)["watching"], reply.ok());
   EXPECT_EQ(desktop_sync_stop_watch(state).dump(), R"({"watching":false})");
+}
+
+TEST(FolderWatch, ASidecarThatNeverReadsCannotHoldTheStart) {
+  TempDir dir;
+  DesktopSyncState state;
+  set_sidecar_script("pid " + dir.file("pid") + "\nhang");
+  // Larger than a pipe holds, so the line cannot be written at once.
+  auto reply = within(std::chrono::seconds(30), [&] {
+    return desktop_sync_start_watch(state, std::string(1 << 20, 'r'), EventCollector::make()->sink());
+  });
+  ASSERT_TRUE(reply.has_value()) << "the start did not return within 30 s";
+  ASSERT_FALSE(reply->ok());
+  EXPECT_EQ(reply->message(), "watch write failed: the sidecar did not read its input within 2 s");
+  EXPECT_TRUE(reaped(read_pid(dir.file("pid"))));
+  EXPECT_EQ(desktop_sync_status(state).dump(), R"({"watching":false})");
+}
+
+TEST(FolderWatch, ALinePastTheBoundIsSkippedWithoutHoldingIt) {
+  DesktopSyncState state;
+  auto events = EventCollector::make();
+  // 256 MiB without a line feed, then the line's end and two events.
+  set_sidecar_script("read\nout 1\nfill 1 268435456\nout \nout 2\nhang");
+  reset_peak_memory();
+  const std::size_t before = peak_memory_bytes();
+  ASSERT_TRUE(desktop_sync_start_watch(state, "/r", events->sink()).ok());
+  EXPECT_EQ(events->wait_for(2), (std::vector<nlohmann::json>{1, 2}));
+  EXPECT_LT(peak_memory_bytes() - before, std::size_t{96} << 20);
+  desktop_sync_stop_watch(state);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,46 @@ TEST(OneShotExchange, FloodedOutputNeverStallsTheExchange) {
     auto reply = run_sync_sidecar(SidecarRequest::detect());
     ASSERT_TRUE(reply.ok()) << reply.message();
     EXPECT_EQ(*reply, 1);
+  }
+}
+
+// The exchange answers once the sidecar has answered or ended, whatever it
+// leaves behind: an endless line, or a child still holding its output.
+TEST(OneShotExchange, EndsWithTheSidecarNotWithWhatItLeftBehind) {
+  struct Case {
+    const char* name;
+    std::string script;
+    bool ok;
+    nlohmann::json data;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a line past the bound", "read\nfill 1 33554432\nhang", false, nullptr,
+       "sidecar read failed: a line of output is longer than 16 MiB"},
+      {"output that is not UTF-8, then it waits", "read\nout \\xff\nhang", false, nullptr,
+       "sidecar read failed: stream did not contain valid UTF-8"},
+      {"it dies without a reply", "linger {linger}\nread\nexit 0", false, nullptr,
+       "sidecar returned no JSON response"},
+      {"it dies after a reply without its line feed", "linger {linger}\nread\nput {\"ok\":true,\"data\":7}",
+       true, 7, ""},
+      {"it dies after a reply", "linger {linger}\nread\nout {\"ok\":true,\"data\":8}", true, 8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string script = "pid " + dir.file("pid") + "\n" + c.script;
+    if (auto at = script.find("{linger}"); at != std::string::npos) script.replace(at, 8, dir.file("linger"));
+    set_sidecar_script(script);
+    auto reply = within(std::chrono::seconds(30), [] { return run_sync_sidecar(SidecarRequest::ping()); });
+    if (const pid_t lingerer = read_pid(dir.file("linger")); lingerer > 0) ::kill(lingerer, SIGKILL);
+    ASSERT_TRUE(reply.has_value()) << "no answer within 30 s";
+    ASSERT_EQ(reply->ok(), c.ok) << (reply->ok() ? (*reply)->dump() : reply->message());
+    if (c.ok) {
+      EXPECT_EQ(**reply, c.data);
+    } else {
+      EXPECT_EQ(reply->message(), c.error);
+    }
+    EXPECT_TRUE(reaped(read_pid(dir.file("pid"))));
   }
 }
 

@@ -44,6 +44,16 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
+std::size_t peak_memory_bytes() {
+  std::istringstream status(read_file("/proc/self/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 pid_t read_pid(const std::string& path) {
   const std::string text = read_file(path);
   return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/desktop_sync/sync_event_pump.h"
@@ -38,6 +41,23 @@ std::string read_file(const std::string& path);
 // Polls until the condition holds; false after a generous time-out.
 bool wait_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// Runs fn on a thread of its own and gives its result, or empty when it has
+// not returned within the limit: a call that hangs fails its test instead of
+// the whole run. The thread is left behind then.
+template <class F>
+auto within(std::chrono::seconds limit, F fn) -> std::optional<decltype(fn())> {
+  using R = decltype(fn());
+  auto result = std::make_shared<std::promise<R>>();
+  std::future<R> done = result->get_future();
+  std::thread([result, fn = std::move(fn)]() mutable { result->set_value(fn()); }).detach();
+  if (done.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  return done.get();
+}
+
+// Peak resident memory of this process since the last reset_peak_memory().
+std::size_t peak_memory_bytes();
+void reset_peak_memory();
 
 // The pid the sidecar wrote with its "pid" command.
 pid_t read_pid(const std::string& path);

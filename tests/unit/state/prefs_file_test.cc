@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "src/state/prefs.h"
+#include "tests/support/state_file_faults.h"
 #include "tests/unit/state/test_support.h"
 
 namespace {
 
+using dazo_desktop::state::kMaxPrefsFileSize;
 using dazo_desktop::state::load_prefs;
 using dazo_desktop::state::Prefs;
 using dazo_desktop::state::prefs_to_json;
@@ -92,6 +96,40 @@ TEST(LoadPrefs, NoPathMissingFileOrDirectoryGiveEmpty) {
   EXPECT_EQ(load_prefs(nullopt), kEmpty);
   EXPECT_EQ(load_prefs(dir.path() / "desktop.json"), kEmpty);
   EXPECT_EQ(load_prefs(dir.path()), kEmpty);
+}
+
+TEST(LoadPrefs, ReadsOnlyARegularFileWithinItsBound) {
+  dazo_test::TempDir dir;
+  const std::string dark = R"({"theme":"dark"})";
+  dazo_test::write_file(dir.path() / "real.json", dark);
+  std::string padded = dark;
+  padded.insert(1, R"("pad":")" + std::string(kMaxPrefsFileSize, 'p') + R"(",)");
+  dazo_test::write_file(dir.path() / "large.json", padded);
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+
+  struct Case {
+    const char* name;
+    std::filesystem::path target;  // what desktop.json is a link to
+    Prefs expected;
+  };
+  std::vector<Case> cases = {
+      {"a link to a regular file is followed", dir.path() / "real.json", kDark},
+      {"a FIFO never blocks the start", dir.path() / "fifo", kEmpty},
+      {"a file past the bound", dir.path() / "large.json", kEmpty},
+      {"a directory", dir.path(), kEmpty},
+  };
+#if !defined(__SANITIZE_ADDRESS__)
+  cases.push_back({"a device that never ends", "/dev/zero", kEmpty});
+#endif
+  const auto path = dir.path() / "desktop.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(c.target, path);
+    const auto loaded =
+        state_file_faults::exit_status_in_bounded_child([&] { return load_prefs(path) == c.expected; });
+    EXPECT_EQ(loaded, std::optional<int>(1));
+  }
 }
 
 TEST(PrefsToJson, WritesTheFourLineForm) {

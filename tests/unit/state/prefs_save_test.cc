@@ -1,16 +1,16 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "src/state/prefs.h"
+#include "tests/support/state_file_faults.h"
 #include "tests/unit/state/test_support.h"
 
 namespace {
@@ -99,7 +99,9 @@ TEST(SavePrefs, FailedWritesLeaveTheFileUnchanged) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit {8, 8};
+      struct rlimit limit {
+        8, 8
+      };
       ::setrlimit(RLIMIT_FSIZE, &limit);
       save_prefs(path, kBoth);
       ::_exit(0);
@@ -113,6 +115,24 @@ TEST(SavePrefs, FailedWritesLeaveTheFileUnchanged) {
     save_prefs(path, kBoth);  // the next save recovers
     EXPECT_EQ(load_prefs(path), kBoth);
     EXPECT_FALSE(fs::exists(temp_save_path(path)));
+  }
+}
+
+TEST(SavePrefs, NeverWritesThroughWhatIsPlantedAtTheTemporaryName) {
+  for (const auto& c : state_file_faults::plants()) {
+    SCOPED_TRACE(c.name);
+    dazo_test::TempDir dir;
+    const fs::path path = dir.path() / "desktop.json";
+    const fs::path victim = dir.path() / "victim";
+    dazo_test::write_file(victim, "keep me");
+    c.plant(temp_save_path(path), victim);
+
+    save_prefs(path, kBoth);
+    EXPECT_EQ(dazo_test::read_file(victim), "keep me");
+    EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(load_prefs(path), kBoth);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"desktop.json", "victim"}));
   }
 }
 
