@@ -82,6 +82,8 @@ function(dazo_module target)
   set_property(TARGET ${target} PROPERTY DAZO_LAYER "${layer}")
   set_property(GLOBAL APPEND PROPERTY DAZO_MODULES ${target})
   set_property(GLOBAL APPEND PROPERTY DAZO_MODULES_${layer} ${target})
+  set_property(GLOBAL APPEND PROPERTY DAZO_PUBLIC_HEADERS_${layer} ${public})
+  set_property(GLOBAL APPEND PROPERTY DAZO_PRIVATE_HEADERS ${private})
 endfunction()
 
 # Links are made anew on every configure, so a header that is removed or made
@@ -106,6 +108,19 @@ function(dazo_use_test_headers target)
     set_property(GLOBAL PROPERTY DAZO_TEST_HEADERS_MADE TRUE)
   endif()
   target_include_directories(${target} PRIVATE "${tree}")
+endfunction()
+
+# <target> compiles some sources of each <module> itself (a fuzzer, for its
+# instrumentation), so it sees those modules' private headers too. It links
+# their dependencies itself.
+function(dazo_compiles_sources_of target)
+  foreach(module IN LISTS ARGN)
+    if(NOT TARGET ${module})
+      message(FATAL_ERROR "dazo_compiles_sources_of(${target}): ${module} is not a target")
+    endif()
+    target_include_directories(${target} PRIVATE "${CMAKE_BINARY_DIR}/include/${module}"
+                                                 "${CMAKE_BINARY_DIR}/include-private/${module}")
+  endforeach()
 endfunction()
 
 # Fails the configure when a module links a module of a layer above its own.

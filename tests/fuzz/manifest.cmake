@@ -5,4 +5,4 @@ dazo_fuzzer(manifest
   SOURCES manifest_fuzzer.cc ${updater_dir}/release_manifest.cc ${updater_dir}/quote.cc
           ${CMAKE_SOURCE_DIR}/platform/semver/semver.cc
   LIBS platform_base PkgConfig::CURL nlohmann_json::nlohmann_json)
-target_include_directories(manifest_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
+dazo_compiles_sources_of(manifest_fuzzer platform_updater platform_semver)

@@ -2,4 +2,4 @@
 # instrumentation; the dazo_prefs library itself stays plain.
 dazo_fuzzer(prefs SOURCES prefs_fuzzer.cc ${CMAKE_SOURCE_DIR}/src/state/prefs.cc
   LIBS platform_base platform_paths nlohmann_json::nlohmann_json)
-target_include_directories(prefs_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
+dazo_compiles_sources_of(prefs_fuzzer dazo_prefs)
