@@ -11,10 +11,11 @@ set(DAZO_LAYER_LINKS_device platform device)
 set(DAZO_LAYER_LINKS_src platform device src)
 
 # dazo_module(<target> [PRIVATE_HEADERS a.h ...])
-# Every header of the calling directory is public, except those named private
-# and those beside a source (same name, .cc) that another target of the
-# directory builds. Call it after add_library/add_executable; an executable's
-# headers are all private, an interface library's all public.
+# Every header of the calling directory is public, except those named private.
+# Where a directory builds several targets, a header beside a source (same
+# name, .cc) is the target's that builds that source, and a header with no
+# source of its name is the first target's. Call it after add_library or
+# add_executable; an executable's headers are all private.
 function(dazo_module target)
   cmake_parse_arguments(M "" "" "PRIVATE_HEADERS" ${ARGN})
   if(M_UNPARSED_ARGUMENTS)
@@ -35,13 +36,16 @@ function(dazo_module target)
     get_filename_component(stem "${s}" NAME_WLE)
     list(APPEND own_stems "${stem}")
   endforeach()
-  set(foreign_stems)
+  set(dir_stems)
   foreach(s IN LISTS dir_sources)
     get_filename_component(stem "${s}" NAME_WLE)
-    if(NOT stem IN_LIST own_stems)
-      list(APPEND foreign_stems "${stem}")
-    endif()
+    list(APPEND dir_stems "${stem}")
   endforeach()
+  get_directory_property(first_module DAZO_FIRST_MODULE)
+  if(NOT first_module)
+    set(first_module ${target})
+    set_directory_properties(PROPERTIES DAZO_FIRST_MODULE ${target})
+  endif()
 
   foreach(h IN LISTS M_PRIVATE_HEADERS)
     if(NOT h IN_LIST headers)
@@ -55,7 +59,9 @@ function(dazo_module target)
     get_filename_component(stem "${h}" NAME_WLE)
     if(h IN_LIST M_PRIVATE_HEADERS)
       list(APPEND private "${rel_dir}/${h}")
-    elseif(stem IN_LIST foreign_stems)
+    elseif(stem IN_LIST dir_stems AND NOT stem IN_LIST own_stems)
+      continue()
+    elseif(NOT stem IN_LIST dir_stems AND NOT first_module STREQUAL target)
       continue()
     elseif(type STREQUAL "EXECUTABLE")
       list(APPEND private "${rel_dir}/${h}")
