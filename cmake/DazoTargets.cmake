@@ -19,6 +19,7 @@ function(dazo_unit_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  dazo_use_test_headers(${name})
   target_compile_definitions(${name} PRIVATE
     DAZO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     DAZO_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -11,4 +11,4 @@ dazo_fuzzer(mount
     ${storage_dir}/volume_listing.cc
     ${CMAKE_SOURCE_DIR}/device/plugin/device_error.cc
   LIBS platform_base nlohmann_json::nlohmann_json)
-target_include_directories(mount_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
+dazo_compiles_sources_of(mount_fuzzer device_storage_backend device_error)

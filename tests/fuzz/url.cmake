@@ -11,4 +11,4 @@ dazo_fuzzer(url
     ${url_dir}/percent_encode.cc
     ${url_dir}/url.cc
   LIBS platform_base PkgConfig::ICU)
-target_include_directories(url_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
+dazo_compiles_sources_of(url_fuzzer platform_url)

@@ -1,0 +1,2 @@
+#include "platform/low/low.h"
+int low() { return 1; }
