@@ -93,6 +93,18 @@ void App::handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder
   caller.webview_label = request.window->label();
   caller.local = local;
   caller.page = local ? nullptr : &*page;
+  // Channels and listeners of this call belong to the document that named its
+  // own token; a call that names none (or a stale one) has nowhere to receive.
+  std::shared_ptr<ipc::Receiver> receiver;
+  if (!request.document_token.empty())
+    receiver = streams_.find(request.window->page_id(), request.document_token);
+
+  if (context_.transport_probes && command.rfind("__probe/", 0) == 0) {
+    if (auto allowed = context_.authority->check("plugin:event|emit", caller); !allowed)
+      return reject(allowed.message());
+    return handle_transport_probe(command, request, responder, receiver);
+  }
+
   if (auto allowed = context_.authority->check(command, caller); !allowed) return reject(allowed.message());
 
   ipc::Payload payload;
@@ -105,12 +117,6 @@ void App::handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder
     if (duplicate) return reject("invalid args for command `" + command + "`: duplicate field `" + *duplicate + "`");
     payload = ipc::Payload(std::move(parsed));
   }
-
-  // Channels and listeners of this call belong to the document that named its
-  // own token; a call that names none (or a stale one) has nowhere to receive.
-  std::shared_ptr<ipc::Receiver> receiver;
-  if (!request.document_token.empty())
-    receiver = streams_.find(request.window->page_id(), request.document_token);
 
   try {
     constexpr std::string_view kPlugin = "plugin:";

@@ -49,6 +49,7 @@ RecordQueue::Pushed RecordQueue::push_body(RecordKind kind, uint64_t id, Body bo
   put_le(record.header + 8, id, 8);
   record.body = std::move(body);
   queued_ += record.size();
+  ++records_queued_;
   wake_if_waiting(lock);
   return Pushed::Queued;
 }
@@ -124,6 +125,11 @@ void RecordQueue::set_wake(std::function<void()> wake) {
 bool RecordQueue::closed() const {
   std::lock_guard lock(mutex_);
   return closed_;
+}
+
+uint64_t RecordQueue::records_queued() const {
+  std::lock_guard lock(mutex_);
+  return records_queued_;
 }
 
 size_t RecordQueue::queued_bytes() const {

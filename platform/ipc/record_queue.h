@@ -66,6 +66,7 @@ class RecordQueue {
   void set_wake(std::function<void()> wake);
   bool closed() const;
   size_t queued_bytes() const;
+  uint64_t records_queued() const;  // ever, since the stream opened
   const QueueLimits& limits() const { return limits_; }
 
  private:
@@ -87,6 +88,7 @@ class RecordQueue {
   size_t front_offset_ = 0;  // bytes of the front record already taken
   size_t queued_ = 0;        // bytes of the records not yet wholly taken
   uint64_t taken_ = 0;
+  uint64_t records_queued_ = 0;
   uint64_t acknowledged_ = 0;
   bool waiting_ = false;
   bool dropping_ = false;
