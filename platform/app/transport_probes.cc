@@ -66,8 +66,8 @@ void App::handle_transport_probe(const std::string& path, const webview::IpcRequ
   if (path == "__probe/stream") {
     // What this document's stream has carried: its own token record and
     // whatever was sent to it since.
-    return responder->send_json(ipc::kStatusOk,
-                                ipc::dump_json(nlohmann::json({{"records", stream->queue()->records_queued()}})));
+    return responder->send_json(
+        ipc::kStatusOk, ipc::dump_json(nlohmann::json({{"records", stream->queue()->records_queued()}})));
   }
   if (path != "__probe/records") return reject("no such probe");
   std::vector<ProbeRecord> records;
@@ -92,7 +92,8 @@ void App::handle_transport_probe(const std::string& path, const webview::IpcRequ
             (void)events_.emit(event, nlohmann::json({{"index", index}, {"text", std::move(text)}}),
                                stream->window_label(), false);
           else
-            stream->deliver_channel_json(channel, ipc::dump_json(nlohmann::json({{"index", index}, {"text", text}})));
+            stream->deliver_channel_json(channel,
+                                         ipc::dump_json(nlohmann::json({{"index", index}, {"text", text}})));
         }
         ++index;
       }

@@ -46,7 +46,8 @@ platform::Result<platform::ipc::Bytes> read_whole(const std::string& path) {
 
 }  // namespace
 
-platform::Result<platform::ipc::Bytes> read_opened_file(state::Desktop& desktop, std::string_view path) {
+// The canonical path of a file the user opened, or the refusal.
+platform::Result<std::string> opened_path(state::Desktop& desktop, std::string_view path) {
   std::string local(path);
   if (path.size() >= 5 && path.starts_with("file:")) {
     auto parsed = platform::url::parse(path);
@@ -59,13 +60,33 @@ platform::Result<platform::ipc::Bytes> read_opened_file(state::Desktop& desktop,
   if (local.empty() || local.front() != '/' || local.find('\0') != std::string::npos)
     return platform::make_error(kNotOpenedText);
   std::error_code ec;
-  const std::string canonical = std::filesystem::canonical(local, ec).string();
+  std::string canonical = std::filesystem::canonical(local, ec).string();
   if (ec) return platform::make_error(kNotOpenedText);
   {
     std::lock_guard lock(desktop.opened_files_mutex);
     if (!desktop.opened_files.contains(canonical)) return platform::make_error(kNotOpenedText);
   }
-  return read_whole(canonical);
+  return canonical;
+}
+
+platform::Result<OpenedFile> open_opened_file(state::Desktop& desktop, std::string_view path) {
+  auto canonical = opened_path(desktop, path);
+  if (!canonical) return std::move(canonical).error();
+  // Not blocking on a FIFO, and no link that appeared on the canonical path.
+  platform::UniqueFd fd(::open(canonical->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return os_error(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return os_error(EINVAL);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return OpenedFile{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
+}
+
+platform::Result<platform::ipc::Bytes> read_opened_file(state::Desktop& desktop, std::string_view path) {
+  auto canonical = opened_path(desktop, path);
+  if (!canonical) return std::move(canonical).error();
+  return read_whole(*canonical);
 }
 
 }  // namespace dazo_desktop::links

@@ -2,6 +2,7 @@
 messages and events, its end with the document, and its bound when a page stops
 reading."""
 
+import os
 import time
 import unittest
 
@@ -102,6 +103,40 @@ class Records(TransportTestCase):
         self.assertTrue(r["ordered"])
 
 
+class StreamedFiles(TransportTestCase):
+    def test_an_opened_file_is_read_through_without_the_shell_holding_it(self):
+        size = 192 * MiB
+        path = os.path.join(self.session.dir, "big file.bin")
+        with open(path, "wb") as f:
+            f.truncate(size)  # sparse: the test machine's disk is not the point
+            f.seek(size - 3)
+            f.write(b"end")
+        self.page("""
+          (async function () {
+            let link = null;
+            await ipc.listen("dazo-deep-link", (e) => { link = e.payload; });
+            await call("desktop_ready", { seated: true });
+            await until(() => link, 30000);
+            await report({ step: "reading" });
+            const bytes = await ipc.invoke("desktop_read_file", { path: link });
+            const tail = Array.from(new Uint8Array(bytes, bytes.byteLength - 4));
+            report({ step: "read", size: bytes.byteLength, tail, isBuffer: bytes instanceof ArrayBuffer });
+          })().catch((e) => report({ step: "read", error: String(e) }));
+        """)
+        shell = self.session.launch(path)
+        self.ws.wait_report(lambda r: r.get("step") == "reading", timeout=60)
+        with open("/proc/%d/status" % shell.pid) as f:
+            before = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+        with open("/proc/%d/clear_refs" % shell.pid, "w") as f:
+            f.write("5")  # the peak starts again from now
+        r = self.ws.wait_report(lambda r: r.get("step") == "read", timeout=120)
+        with open("/proc/%d/status" % shell.pid) as f:
+            peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+        self.assertEqual((r.get("size"), r.get("tail"), r.get("isBuffer")), (size, [0, 101, 110, 100], True), r)
+        self.assertLess(peak - before, 32 * 1024, "the shell's peak rose %d KiB for a %d KiB file"
+                        % (peak - before, size >> 10))
+
+
 class DocumentLifetime(TransportTestCase):
     def setUp(self):
         super().setUp()
@@ -184,10 +219,10 @@ class DocumentLifetime(TransportTestCase):
             if "resumed" in [x.get("step") for x in list(self.ws.reports.queue)]:
                 break
             time.sleep(0.1)
-        self.assertIn(DIAGNOSTIC, self.session.output(shell), "nothing was dropped: the bound was never reached")
-        r = self.ws.wait_report(lambda r: r.get("step") == "done", timeout=60)
         # 16 leases make about 1.4 MB a second: 10 s of them unbounded would be 14 MB.
         self.assertLess(peak - baseline, 6 * 1024, "the shell grew %d KiB while the page was blocked" % (peak - baseline))
+        self.assertIn(DIAGNOSTIC, self.session.output(shell), "nothing was dropped: the bound was never reached")
+        r = self.ws.wait_report(lambda r: r.get("step") == "done", timeout=60)
         # Frames flowed again once the page read, and kept coming.
         self.assertGreater(r["after"] - r["atUnblock"], leases * 100)
         self.assertGreater(r["later"] - r["after"], leases * 100)
