@@ -44,7 +44,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   // before anything else, as records: a 16-byte header (body length u32, kind
   // u8, three zero bytes, id u64, little-endian) and the body. Its first record
   // is the token that names this document in every later request.
-  var ACK_EVERY = 262144;
+  var ACK_EVERY = 1048576;
   var token = null;
   function deliver(kind, id, bytes) {
     if (kind === 2) {

@@ -32,7 +32,7 @@ struct QueueLimits {
   size_t queued = size_t{1} << 20;
   // Bytes handed to the engine that the page has not yet said it read. The
   // engine buffers whatever it is given, so this bounds the web process too.
-  size_t in_flight = size_t{1} << 20;
+  size_t in_flight = size_t{4} << 20;
 };
 
 // The records waiting for one document, in send order, bounded. push() may be
