@@ -118,9 +118,13 @@ constexpr std::string_view kTemplate = R"JS((function () {
     var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
     var body = raw ? args : JSON.stringify(args === undefined || args === null ? {} : args);
     var headers = { "Content-Type": raw ? "application/octet-stream" : "application/json" };
+    // No arguments travel as no body at all: the engine then has nothing to
+    // copy across to the shell, which reads an empty body as {}.
+    var init = { method: "POST", headers: headers };
+    if (raw || body !== "{}") init.body = body;
     var send = function (id) {
       if (id) headers[HEADER] = id;
-      return nativeFetch(BASE + encodeURIComponent(cmd), { method: "POST", body: body, headers: headers });
+      return nativeFetch(BASE + encodeURIComponent(cmd), init);
     };
     return (token !== null ? send(token) : ready.then(send)).then(function (res) {
       var type = res.headers.get("Content-Type") || "";
