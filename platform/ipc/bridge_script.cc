@@ -29,7 +29,11 @@ constexpr std::string_view kTemplate = R"JS((function () {
       if (typeof self.onmessage === "function") self.onmessage(message);
     });
   }
-  Channel.prototype.toJSON = function () { return "__CHANNEL__:" + this.id; };
+  var sendsChannel = false;
+  Channel.prototype.toJSON = function () {
+    sendsChannel = true;
+    return "__CHANNEL__:" + this.id;
+  };
   function run(id, message) {
     var fn = callbacks.get(id);
     if (!fn) return;
@@ -116,7 +120,11 @@ constexpr std::string_view kTemplate = R"JS((function () {
 
   function invoke(cmd, args) {
     var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    sendsChannel = false;
     var body = raw ? args : JSON.stringify(args === undefined || args === null ? {} : args);
+    // Only a call that gives the shell somewhere to send to must wait for the
+    // document's token; the rest go at once.
+    var needsToken = sendsChannel || cmd === "plugin:event|listen";
     var headers = { "Content-Type": raw ? "application/octet-stream" : "application/json" };
     // No arguments travel as no body at all: the engine then has nothing to
     // copy across to the shell, which reads an empty body as {}.
@@ -126,7 +134,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
       if (id) headers[HEADER] = id;
       return nativeFetch(BASE + encodeURIComponent(cmd), init);
     };
-    return (token !== null ? send(token) : ready.then(send)).then(function (res) {
+    return (token !== null || !needsToken ? send(token) : ready.then(send)).then(function (res) {
       var type = res.headers.get("Content-Type") || "";
       var read = type.indexOf("application/json") === 0
         ? res.text().then(function (t) { return t.length ? JSON.parse(t) : null; })

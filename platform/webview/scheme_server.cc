@@ -15,6 +15,8 @@ namespace {
 
 void free_bytes(gpointer data) { delete static_cast<ipc::Bytes*>(data); }
 
+constexpr gsize kFileBlockBytes = 1 << 20;
+
 // Finishes a request with a response whose body is the stream (`length`
 // bytes, or -1 when not known); main thread only.
 void finish_with_stream(WebKitURISchemeRequest* request, const SchemeResponse& response, GInputStream* stream,
@@ -25,8 +27,10 @@ void finish_with_stream(WebKitURISchemeRequest* request, const SchemeResponse& r
     webkit_uri_scheme_response_set_content_type(scheme_response.get(), response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   // The header list replaces the response's own headers, the content type's included.
-  if (!response.content_type.empty()) soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
-  for (auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (!response.content_type.empty())
+    soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+  for (auto& [name, value] : response.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(scheme_response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, scheme_response.get());
 }
@@ -78,9 +82,12 @@ class SchemeResponder : public ipc::Responder {
   void send_file(UniqueFd fd, uint64_t length) override {
     if (done_) return;
     // The engine reads the descriptor as the page takes the body, so the
-    // file is never held whole here.
-    auto stream = GRef<GInputStream>::adopt(g_unix_input_stream_new(fd.release(), TRUE));
-    send_stream(std::move(stream), static_cast<gint64>(length));
+    // file is never held whole here. Its reads are small: a buffer filled by
+    // GIO's worker a block at a time answers most of them at once, on the
+    // main thread, and keeps file reads off it.
+    auto file = GRef<GInputStream>::adopt(g_unix_input_stream_new(fd.release(), TRUE));
+    auto buffered = GRef<GInputStream>::adopt(g_buffered_input_stream_new_sized(file.get(), kFileBlockBytes));
+    send_stream(std::move(buffered), static_cast<gint64>(length));
   }
   void send_records(std::shared_ptr<ipc::RecordQueue> queue) override {
     if (done_) return;
@@ -137,13 +144,15 @@ void SchemeServer::install() {
       nullptr);
   webkit_web_context_register_uri_scheme(
       context, ipc_scheme_.c_str(),
-      +[](WebKitURISchemeRequest* request, gpointer self) noexcept { on_ipc_request(request, self); }, this, nullptr);
+      +[](WebKitURISchemeRequest* request, gpointer self) noexcept { on_ipc_request(request, self); }, this,
+      nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme_.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, ipc_scheme_.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ipc_scheme_.c_str());
 }
 
-bool SchemeServer::trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts) {
+bool SchemeServer::trust_certificate_for_hosts(const std::string& pem_path,
+                                               const std::vector<std::string>& hosts) {
   GErrorPtr error;
   auto cert = GRef<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(pem_path.c_str(), error.out()));
   if (!cert) return false;
