@@ -153,6 +153,7 @@ class DocumentLifetime(TransportTestCase):
           (async function () {
             if (sessionStorage.getItem("reloaded")) {
               // Only this document's own token record, now and after the old lease's last frames.
+              await ipc.listen("e2e-new", () => {});  // the calls below then name this document
               const first = await call("__probe/stream", {});
               await sleep(1500);
               const later = await call("__probe/stream", {});
