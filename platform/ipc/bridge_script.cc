@@ -50,33 +50,46 @@ constexpr std::string_view kTemplate = R"JS((function () {
   // is the token that names this document in every later request.
   var ACK_EVERY = 1048576;
   var token = null;
-  function deliver(kind, id, bytes) {
+  // The body is `length` bytes of `buffer` from `offset`.
+  function deliver(kind, id, buffer, offset, length) {
     if (kind === 2) {
-      var own = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
-      return run(id, own ? bytes.buffer : bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+      var whole = offset === 0 && length === buffer.byteLength;
+      return run(id, whole ? buffer : buffer.slice(offset, offset + length));
     }
-    if (kind === 0) return void (token = decoder.decode(bytes));
-    run(id, JSON.parse(decoder.decode(bytes)));
+    var text = decoder.decode(new Uint8Array(buffer, offset, length));
+    if (kind === 0) token = text;
+    else run(id, JSON.parse(text));
   }
   function readStream(reader, opened) {
-    var head = new Uint8Array(16), headFill = 0, view = new DataView(head.buffer);
+    var head = new Uint8Array(16), headFill = 0, headView = new DataView(head.buffer);
     var body = null, bodyFill = 0, kind = 0, id = 0;
     var consumed = 0, acked = 0;
+    // Records split anywhere across chunks; most headers lie whole in one and
+    // are read in place.
     function parse(chunk) {
-      var at = 0, n = chunk.byteLength;
+      var buffer = chunk.buffer, base = chunk.byteOffset, at = 0, n = chunk.byteLength, view = null;
       while (at < n) {
         if (body === null) {
-          var h = Math.min(16 - headFill, n - at);
-          head.set(chunk.subarray(at, at + h), headFill);
-          headFill += h;
-          at += h;
-          if (headFill < 16) break;
-          headFill = 0;
-          var length = view.getUint32(0, true);
-          kind = view.getUint8(4);
-          id = view.getUint32(8, true) + view.getUint32(12, true) * 4294967296;
+          var length;
+          if (headFill === 0 && n - at >= 16) {
+            if (view === null) view = new DataView(buffer, base, n);
+            length = view.getUint32(at, true);
+            kind = view.getUint8(at + 4);
+            id = view.getUint32(at + 8, true) + view.getUint32(at + 12, true) * 4294967296;
+            at += 16;
+          } else {
+            var h = Math.min(16 - headFill, n - at);
+            head.set(new Uint8Array(buffer, base + at, h), headFill);
+            headFill += h;
+            at += h;
+            if (headFill < 16) break;
+            headFill = 0;
+            length = headView.getUint32(0, true);
+            kind = headView.getUint8(4);
+            id = headView.getUint32(8, true) + headView.getUint32(12, true) * 4294967296;
+          }
           if (n - at >= length) {
-            deliver(kind, id, chunk.subarray(at, at + length));
+            deliver(kind, id, buffer, base + at, length);
             at += length;
             continue;
           }
@@ -84,13 +97,13 @@ constexpr std::string_view kTemplate = R"JS((function () {
           bodyFill = 0;
         }
         var take = Math.min(body.byteLength - bodyFill, n - at);
-        body.set(chunk.subarray(at, at + take), bodyFill);
+        body.set(new Uint8Array(buffer, base + at, take), bodyFill);
         bodyFill += take;
         at += take;
         if (bodyFill === body.byteLength) {
-          var whole = body;
+          var done = body;
           body = null;
-          deliver(kind, id, whole);
+          deliver(kind, id, done.buffer, 0, done.byteLength);
         }
       }
     }
