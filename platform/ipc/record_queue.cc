@@ -35,11 +35,13 @@ RecordQueue::Pushed RecordQueue::push(RecordKind kind, uint64_t id, std::string 
 
 template <class Body>
 RecordQueue::Pushed RecordQueue::push_body(RecordKind kind, uint64_t id, Body body) {
+  if (full_.load(std::memory_order_relaxed)) return Pushed::Dropped;
   std::unique_lock lock(mutex_);
   if (closed_) return Pushed::Closed;
   if (queued_ >= limits_.queued || body.size() > std::numeric_limits<uint32_t>::max()) {
     const bool first = !dropping_;
     dropping_ = true;
+    if (queued_ >= limits_.queued) full_.store(true, std::memory_order_relaxed);
     return first ? Pushed::DroppedFirst : Pushed::Dropped;
   }
   Record& record = records_.emplace_back();
@@ -95,6 +97,7 @@ RecordQueue::Taken RecordQueue::take(uint8_t* out, size_t max) {
     }
   }
   taken_ += copied;
+  if (queued_ < limits_.queued) full_.store(false, std::memory_order_relaxed);
   if (records_.empty()) dropping_ = false;  // the page caught up: a later drop is a new episode
   return {State::Data, copied};
 }
@@ -109,6 +112,7 @@ void RecordQueue::close() {
   std::unique_lock lock(mutex_);
   if (closed_) return;
   closed_ = true;
+  full_.store(false, std::memory_order_relaxed);
   std::deque<Record> freed;
   freed.swap(records_);
   queued_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -93,6 +94,9 @@ class RecordQueue {
   bool waiting_ = false;
   bool dropping_ = false;
   bool closed_ = false;
+  // Set while a drop episode finds the queue full, so a producer flooding a
+  // page that does not read drops without taking the reader's lock.
+  std::atomic<bool> full_{false};
   std::function<void()> wake_;
 };
 
