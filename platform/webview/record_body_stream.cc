@@ -14,6 +14,9 @@ struct Reader {
   GTask* pending = nullptr;  // the engine's read waiting for records, ours
   void* buffer = nullptr;
   size_t count = 0;
+  // The engine gives every read of one body the same cancellable: watched
+  // once, not per read, as a read waits on every frame.
+  GCancellable* watched = nullptr;
   GSource* cancel_watch = nullptr;
 
   // Completes the waiting read if there is something to answer it with.
@@ -26,18 +29,21 @@ struct Reader {
     g_object_unref(task);
   }
 
-  GTask* detach() {
+  GTask* detach() { return std::exchange(pending, nullptr); }
+
+  void unwatch() {
     if (cancel_watch) {
       g_source_destroy(cancel_watch);
       g_source_unref(cancel_watch);
       cancel_watch = nullptr;
     }
-    return std::exchange(pending, nullptr);
+    watched = nullptr;
   }
 
+  // The engine gave up on the body: the document went away.
   void cancelled() {
-    if (!pending) return;
     queue->close();
+    if (!pending) return;
     GTask* task = detach();
     g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the read was cancelled");
     g_object_unref(task);
@@ -87,7 +93,9 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellab
   reader.pending = task;
   reader.buffer = buffer;
   reader.count = count;
-  if (cancellable) {
+  if (cancellable && cancellable != reader.watched) {
+    reader.unwatch();
+    reader.watched = cancellable;
     reader.cancel_watch = g_cancellable_source_new(cancellable);
     g_source_set_callback(reader.cancel_watch, G_SOURCE_FUNC(on_cancelled), &reader, nullptr);
     g_source_attach(reader.cancel_watch, g_main_context_get_thread_default());
@@ -115,6 +123,7 @@ gboolean close_now(GInputStream* stream, GCancellable*, GError**) noexcept {
 
 void finalize(GObject* object) noexcept {
   auto* self = reinterpret_cast<RecordBodyStream*>(object);
+  (*self->reader)->unwatch();
   (*self->reader)->queue->close();
   (*self->reader)->queue->set_wake(nullptr);
   delete self->reader;

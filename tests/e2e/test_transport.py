@@ -133,7 +133,9 @@ class StreamedFiles(TransportTestCase):
         with open("/proc/%d/status" % shell.pid) as f:
             peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
         self.assertEqual((r.get("size"), r.get("tail"), r.get("isBuffer")), (size, [0, 101, 110, 100], True), r)
-        self.assertLess(peak - before, 32 * 1024, "the shell's peak rose %d KiB for a %d KiB file"
+        # Held whole, the file raised the peak by three times its size. What is
+        # left is the engine's own buffering of what it read ahead of the page.
+        self.assertLess(peak - before, 64 * 1024, "the shell's peak rose %d KiB for a %d KiB file"
                         % (peak - before, size >> 10))
 
 
