@@ -14,20 +14,42 @@ namespace {
 
 std::string refusal(const std::string& command) { return "Command " + command + " not allowed by ACL"; }
 
+// A page makes many calls from one address and one origin: the last parse of
+// each is kept. Requests are handled on the main thread only.
+class ParsedUrlMemo {
+ public:
+  const std::optional<url::Url>& parse(const std::string& text) {
+    if (!filled_ || text != text_) {
+      auto parsed = url::parse(text);
+      url_ = parsed ? std::optional<url::Url>(std::move(parsed).value()) : std::nullopt;
+      text_ = text;
+      filled_ = true;
+    }
+    return url_;
+  }
+
+ private:
+  bool filled_ = false;
+  std::string text_;
+  std::optional<url::Url> url_;
+};
+
 // The caller is decided from what WebKit reports only: the web view that sent
 // the request and the Origin header WebKit set, which must be the origin of
 // the page the web view shows. Anything the page wrote itself counts for nothing.
 std::optional<url::Url> caller_page(const webview::IpcRequest& request, bool& local) {
   if (!request.window || !request.origin || request.origin->empty() || *request.origin == "null")
     return std::nullopt;
-  auto page = url::parse(request.window->current_url());
-  auto origin = url::parse(*request.origin);
+  static ParsedUrlMemo pages;
+  static ParsedUrlMemo origins;
+  const std::optional<url::Url>& page = pages.parse(request.window->current_url());
+  const std::optional<url::Url>& origin = origins.parse(*request.origin);
   if (!page || !origin) return std::nullopt;
   if (page->scheme() != origin->scheme() || page->host() != origin->host() ||
       page->port_or_default() != origin->port_or_default() || !origin->host())
     return std::nullopt;
   local = page->scheme() == kAssetScheme && page->host() == std::string(kAssetHost);
-  return std::move(page).value();
+  return page;
 }
 
 // Parses a body, noting the first key that an object holds twice: such input is
@@ -114,7 +136,8 @@ void App::handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder
     std::optional<std::string> duplicate;
     auto parsed = parse_arguments(request.body, duplicate);
     if (parsed.is_discarded()) return reject("the arguments of " + command + " are not valid JSON");
-    if (duplicate) return reject("invalid args for command `" + command + "`: duplicate field `" + *duplicate + "`");
+    if (duplicate)
+      return reject("invalid args for command `" + command + "`: duplicate field `" + *duplicate + "`");
     payload = ipc::Payload(std::move(parsed));
   }
 
