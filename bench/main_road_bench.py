@@ -165,13 +165,13 @@ def main():
     try:
         session.workspace.page("/", "<!doctype html><p>workspace</p>")
         s_ours, s_floor = bench_startup(session, shell)
-        print("start-up to first desktop_ready: shell %.0f ms, MiniBrowser %.0f ms, ratio %.2f (goal <= 1.15)"
+        print("start-up: exec to desktop_ready, shell %.0f ms, MiniBrowser %.0f ms, ratio %.2f (goal <= 1.02)"
               % (s_ours * 1000, s_floor * 1000, s_ours / s_floor))
         b_ours, b_floor = bench_bridge(session, shell)
-        print("bridge round trip x2000: invoke %.0f ms, plain fetch %.0f ms, ratio %.2f (goal <= 1.5)"
+        print("invoke round trip: desktop_info x2000 %.0f ms, plain scheme fetch %.0f ms, ratio %.2f (goal <= 1.10)"
               % (b_ours, b_floor, b_ours / b_floor))
         m_ours, m_floor = bench_memory(session, shell)
-        print("idle memory on the boot page: shell %.1f MiB, MiniBrowser %.1f MiB, ratio %.2f (goal <= 1.10)"
+        print("idle memory: on the boot page, shell %.1f MiB, MiniBrowser %.1f MiB, ratio %.2f (goal <= 1.01)"
               % (m_ours / 1024, m_floor / 1024, m_ours / m_floor))
     finally:
         session.close()

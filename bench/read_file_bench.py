@@ -88,10 +88,10 @@ def main():
                 time.sleep(0.2)
         read, fetch = statistics.median(times["read"]), statistics.median(times["fetch"])
         peak, before = max(peaks)
-        print("read 64 MiB opened file: desktop_read_file %.0f ms, plain fetch %.0f ms, ratio %.2f (goal <= 1.3)"
+        print("read_file time: 64 MiB, desktop_read_file %.0f ms, plain fetch %.0f ms, ratio %.2f (goal <= 1.10)"
               % (read, fetch, read / fetch))
-        print("shell resident memory during the read: peak %.0f MiB, %.0f MiB above the %.0f MiB before, "
-              "%.2f x the file size (goal <= 2.5)"
+        print("read_file memory: shell peak %.0f MiB, %.1f MiB above the %.0f MiB before, ratio %.2f of the file "
+              "size (goal <= 0.5)"
               % (peak / 1024, (peak - before) / 1024, before / 1024, (peak - before) * 1024 / SIZE))
     finally:
         session.close()

@@ -87,6 +87,61 @@ PAGE_JS = r"""
 """
 
 
+# Unpaced: RUNS leases of FRAMES frames each, every run beside the floor, the
+# same number of bytes in 882-byte writes read raw from a plain pipe-backed body
+# of the IPC scheme by the same page.
+UNPACED_JS = r"""
+(async function () {
+  const FRAMES = %(frames)d, RUNS = %(runs)d, BYTES = %(bytes)d;
+  const report = (x) => fetch("/report", { method: "POST", body: JSON.stringify(x) });
+  const expect = (j) => (((j * 37 + 5) & 0xFFFF) << 16) >> 16;
+  async function floor() {
+    const res = await fetch("ipc://localhost/__probe%%2Fraw", { method: "POST",
+      body: JSON.stringify({ bytes: FRAMES * BYTES, chunk: BYTES }) });
+    const reader = res.body.getReader();
+    let got = 0, t0 = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (got === 0) t0 = performance.now();
+      got += value.byteLength;
+    }
+    return (got / BYTES - 1) / ((performance.now() - t0) / 1000);
+  }
+  async function capture() {
+    const st = { count: 0, wrong: 0, first: 0, last: 0, sizes: {} };
+    const ch = new __DAZO_IPC__.Channel();
+    ch.onmessage = (m) => {
+      if (st.count >= FRAMES) return;
+      const v = new Int16Array(m);
+      st.sizes[m.byteLength] = (st.sizes[m.byteLength] || 0) + 1;
+      if (st.count === 0) { st.first = performance.now(); if (v[0] !== expect(0)) st.wrong++; }
+      st.count++;
+      if (st.count === FRAMES) st.last = performance.now();
+    };
+    const r = await __DAZO_IPC__.invoke("plugin:dazo-device|media_start_pcm", { frameMs: 10, onFrame: ch });
+    while (st.count < FRAMES) await new Promise((res) => setTimeout(res, 5));
+    await __DAZO_IPC__.invoke("plugin:dazo-device|media_stop_pcm", { leaseId: r.leaseId });
+    st.rate = (FRAMES - 1) / ((st.last - st.first) / 1000);
+    return st;
+  }
+  const ours = [], floors = [];
+  let wrong = 0, sizes = {};
+  for (let i = 0; i < RUNS; i++) {
+    floors.push(await floor());
+    const st = await capture();
+    ours.push(st.rate);
+    wrong += st.wrong;
+    sizes = Object.assign(sizes, st.sizes);
+    await new Promise((res) => setTimeout(res, 300));
+  }
+  await report({ step: "started", reply: { sampleRate: 44100 } });
+  await report({ step: "done", ours, floors, wrong, sizes });
+})().catch((e) => fetch("/report", { method: "POST", body: JSON.stringify({ step: "done", error: String(e) }) }));
+"""
+UNPACED_RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+
+
 def write_ramp_f32(path, samples):
     """The ramp as 32-bit floats (each sample / 32768), the device's default format."""
     with open(path, "wb") as f:
@@ -151,9 +206,10 @@ def arecord(session, config, args):
 
 def run_page(session, shell, config, paced, ramp_samples, extra_env=None):
     session.workspace.routes.clear()
-    session.workspace.page("/", "<!doctype html><meta charset=utf-8><script>%s</script>" % (PAGE_JS % {
-        "frames": THROUGHPUT_FRAMES, "ramp": ramp_samples, "inv": INV37, "paced": "true" if paced else "false",
-        "seconds": SECONDS}))
+    script = (PAGE_JS % {"frames": THROUGHPUT_FRAMES, "ramp": ramp_samples, "inv": INV37,
+                         "paced": "true" if paced else "false", "seconds": SECONDS} if paced else
+              UNPACED_JS % {"frames": THROUGHPUT_FRAMES, "runs": UNPACED_RUNS, "bytes": FRAME * 2})
+    session.workspace.page("/", "<!doctype html><meta charset=utf-8><script>%s</script>" % script)
     proc = session.launch(binary=shell, ALSA_CONFIG_PATH=config, **(extra_env or {}))
     try:
         started = session.workspace.wait_report(lambda r: r.get("step") == "started", timeout=120)
@@ -174,13 +230,16 @@ def bench_throughput(session, shell):
     config = write_config(session, "unpaced.conf", "{ type plug slave { pcm null format S16_LE rate 44100 channels 1 } }",
                           infile)
     done, _ = run_page(session, shell, config, False, samples)
-    shell_rate = done["count"] / done["seconds"]
+    if "error" in done:
+        raise SystemExit("[bench] pcm unpaced: %s" % done["error"])
+    shell_rate = statistics.median(done["ours"])
+    floor_rate = statistics.median(done["floors"])
     wall, _ = arecord(session, config, ["-s", str(ARECORD_FRAMES * FRAME)])
     arecord_rate = ARECORD_FRAMES / wall
     whole = list(done["sizes"]) == [str(FRAME * 2)]
-    print("capture throughput, unpaced file PCM, 10 ms frames: page %.0f frames/s, arecord %.0f frames/s, "
-          "ratio %.3f (goal >= 0.5); lost %d, wrong %d, whole frames %s (goal 0, 0, yes)"
-          % (shell_rate, arecord_rate, shell_rate / arecord_rate, done["lost"], done["bad"],
+    print("pcm unpaced: %d frames into onmessage at %.0f frames/s, raw stream floor %.0f frames/s, ratio %.2f "
+          "(goal >= 0.8); arecord %.0f frames/s; first frame wrong %d, whole frames %s (goal 0, yes)"
+          % (THROUGHPUT_FRAMES, shell_rate, floor_rate, shell_rate / floor_rate, arecord_rate, done["wrong"],
              "yes" if whole else "no %r" % done["sizes"]))
 
 
@@ -240,10 +299,10 @@ def bench_real_time(session, shell, preload):
     print("capture real time, PulseAudio null sink, %d s of 10 ms frames: %d frames, lost %d, wrong %d (goal 0); "
           "delay median %.1f ms, p99 %.1f ms (goals <= 5, <= 20)"
           % (SECONDS, done["count"], done["lost"], done["bad"], median, p99))
-    print("capture CPU over %d s: shell %.2f s (with its web processes %.2f s), arecord %.2f s, ratio %.2f "
-          "(with web processes %.2f; goal <= 3)"
-          % (SECONDS, cpu_shell, cpu_tree, arecord_cpu, cpu_shell / max(arecord_cpu, 0.01),
-             cpu_tree / max(arecord_cpu, 0.01)))
+    print("pcm cpu shell: real-time capture for %d s, shell %.2f s, arecord %.2f s, ratio %.2f (goal <= 1.5)"
+          % (SECONDS, cpu_shell, arecord_cpu, cpu_shell / max(arecord_cpu, 0.01)))
+    print("pcm cpu with web processes: %.2f s, arecord %.2f s, ratio %.2f (goal <= 3)"
+          % (cpu_tree, arecord_cpu, cpu_tree / max(arecord_cpu, 0.01)))
 
 
 def main():

@@ -12,18 +12,23 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
 
-ROUNDS = int(os.environ.get("BENCH_ROUNDS", "200"))
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "500"))
 SCRIPT = 'read\nout {"ok":true,"data":"pong"}'
 
+BATCH = 100
+# The page's clock is cut to whole milliseconds, so each sample is the mean of
+# BATCH back-to-back round trips: good to 10 microseconds at BATCH 100.
 PAGE = """<!doctype html><html><head><meta charset=utf-8><script src='/driver.js'></script></head><body><script>
 (async function () {
   for (let i = 0; i < 10; i++) await ipc.invoke("desktop_sync_ping");  // warm-up
   const ms = [];
-  for (let i = 0; i < %d; i++) {
+  for (let b = 0; b < %d; b++) {
     const start = performance.now();
-    const reply = await ipc.invoke("desktop_sync_ping");
-    ms.push(performance.now() - start);
-    if (reply !== "pong") { report({ step: "bench", error: String(reply) }); return; }
+    for (let i = 0; i < %d; i++) {
+      const reply = await ipc.invoke("desktop_sync_ping");
+      if (reply !== "pong") { report({ step: "bench", error: String(reply) }); return; }
+    }
+    ms.push((performance.now() - start) / %d);
   }
   report({ step: "bench", ms });
 })().catch((e) => report({ step: "bench", error: String(e) }));
@@ -40,7 +45,7 @@ def main(build):
         os.makedirs(directory)
         shutil.copy2(shell, directory)
         shutil.copy2(sidecar, directory)
-        session.workspace.page("/", PAGE % ROUNDS)
+        session.workspace.page("/", PAGE % (max(5, ROUNDS // BATCH), BATCH, BATCH))
         proc = session.launch(binary=os.path.join(directory, "dazo-desktop"), DAZO_TEST_SIDECAR_SCRIPT=SCRIPT)
         report = session.workspace.wait_report(lambda r: r.get("step") == "bench", timeout=300)
         session.stop(proc)
@@ -54,9 +59,9 @@ def main(build):
         floor_ms = float(fields["median_us"]) / 1000
     finally:
         session.close()
-    print("[bench] sync ping x%d: page round trip median %.3f ms, direct spawn median %.3f ms"
-          % (ROUNDS, page_ms, floor_ms))
-    print("[bench] sync ping ratio page/direct: %.2f (goal <= 1.30)" % (page_ms / floor_ms if floor_ms else 0))
+    print("sync ping: one-shot desktop_sync_ping, page %.0f us (median of means of %d), direct spawn %.0f us "
+          "(median), ratio %.2f (goal <= 1.15)"
+          % (page_ms * 1000, BATCH, floor_ms * 1000, page_ms / floor_ms if floor_ms else 0))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "platform/app/plugin.h"
 #include "platform/app/state_registry.h"
 #include "platform/ipc/event_hub.h"
+#include "platform/ipc/page_streams.h"
 #include "platform/runtime/task_runtime.h"
 #include "platform/webview/scheme_server.h"
 #include "platform/webview/window_manager.h"
@@ -93,6 +94,11 @@ class App {
   App() = default;
   void handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder> responder);
   bool handle_core_command(const std::string& plugin, ipc::Invoke& call);
+  void handle_stream_request(const std::string& path, const webview::IpcRequest& request,
+                             const std::shared_ptr<ipc::Responder>& responder);
+  void handle_transport_probe(const std::string& path, const webview::IpcRequest& request,
+                              const std::shared_ptr<ipc::Responder>& responder,
+                              const std::shared_ptr<ipc::Receiver>& receiver);
   webview::SchemeResponse serve_asset(const std::string& path);
   void run_exit_hooks();
 
@@ -110,6 +116,7 @@ class App {
   std::unique_ptr<webview::WindowManager> windows_;
   std::unique_ptr<webview::SchemeServer> schemes_;
   ipc::EventHub events_;
+  ipc::PageStreams streams_;
 };
 
 class Builder {

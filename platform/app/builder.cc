@@ -44,8 +44,13 @@ Result<App*> Builder::build(Context context) {
   });
   app->schemes_->install();
   app->windows_->on_last_window_closed([app] { app->exit(0); });
-  // A new document starts with no listeners of its own.
-  app->windows_->on_committed([app](webview::Window& window) { app->events_.forget_page(window.page_id()); });
+  // A new document starts with no listeners and no stream of its own; the
+  // old document's stream ends and its queue goes with it.
+  app->windows_->on_committed([app](webview::Window& window) {
+    app->events_.forget_page(window.page_id());
+    app->streams_.end(window.page_id());
+  });
+  app->windows_->on_closing([app](webview::Window& window) { app->streams_.end(window.page_id()); });
   app->windows_->on_page_load([app](webview::Window& window, webview::PageLoadEvent event) {
     for (auto& plugin : app->plugins_) plugin->on_page_load(*app, window, event);
   });

@@ -30,6 +30,8 @@ struct Context {
   PackageInfo package;
   nlohmann::json plugin_settings = nlohmann::json::object();  // by plugin name
   std::shared_ptr<acl::Authority> authority;
+  // Test builds only: the transport probes ("__probe/..." requests).
+  bool transport_probes = false;
 };
 
 }  // namespace platform::app

@@ -23,7 +23,12 @@ bool App::handle_core_command(const std::string& plugin, ipc::Invoke& call) {
         call.reject(handler ? args.invalid("handler", "expected a callback id").message : handler.message());
         return true;
       }
-      call.resolve(nlohmann::json(events_.listen_page(call.page(), *event, static_cast<uint64_t>(*handler))));
+      if (!call.receiver()) {
+        call.reject(args.invalid("handler", "no page to deliver events to").message);
+        return true;
+      }
+      call.resolve(
+          nlohmann::json(events_.listen_page(call.receiver(), *event, static_cast<uint64_t>(*handler))));
     } else if (call.command() == "unlisten") {
       auto id = args.i64("eventId");
       if (!id) {

@@ -11,6 +11,9 @@ inline constexpr std::string_view kAssetHost = "localhost";
 // The host under which platforms that serve assets over http(s) would serve them.
 inline constexpr std::string_view kLocalAssetHost = "app.localhost";
 inline constexpr std::string_view kIpcScheme = "ipc";
+// A document's stream of what the shell sends it, and its acknowledgements.
+inline constexpr std::string_view kStreamPath = "__stream";
+inline constexpr std::string_view kStreamAckPath = "__stream/ack";
 // The local command origin, for a page's connect-src.
 inline constexpr std::string_view kIpcLocalOrigin = "http://ipc.localhost";
 

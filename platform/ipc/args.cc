@@ -4,10 +4,11 @@
 
 namespace platform::ipc {
 
-Args::Args(const Invoke& call) : command_(call.command()), payload_(call.payload()), page_(call.page()) {}
+Args::Args(const Invoke& call)
+    : command_(call.command()), payload_(call.payload()), receiver_(call.receiver()) {}
 
-Args::Args(std::string command, const Payload& payload, std::shared_ptr<Page> page)
-    : command_(std::move(command)), payload_(payload), page_(std::move(page)) {}
+Args::Args(std::string command, const Payload& payload, std::shared_ptr<Receiver> receiver)
+    : command_(std::move(command)), payload_(payload), receiver_(std::move(receiver)) {}
 
 Error Args::invalid(std::string_view key, std::string_view reason) const {
   return make_error("invalid args `" + std::string(key) + "` for command `" + command_ +
@@ -84,8 +85,8 @@ Result<Channel> Args::channel(std::string_view key) const {
   if (!(*found)->is_string()) return invalid(key, "invalid type: expected a channel");
   auto id = Channel::parse_reference((*found)->get_ref<const std::string&>());
   if (!id) return invalid(key, "invalid value: expected a channel");
-  if (!page_) return invalid(key, "no page to deliver channel messages to");
-  return Channel(page_, *id);
+  if (!receiver_) return invalid(key, "no page to deliver channel messages to");
+  return Channel(receiver_, *id);
 }
 
 Result<std::reference_wrapper<const nlohmann::json>> Args::value(std::string_view key) const {

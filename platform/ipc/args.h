@@ -19,7 +19,7 @@ namespace platform::ipc {
 class Args {
  public:
   explicit Args(const Invoke& call);
-  Args(std::string command, const Payload& payload, std::shared_ptr<Page> page = nullptr);
+  Args(std::string command, const Payload& payload, std::shared_ptr<Receiver> receiver = nullptr);
 
   Result<std::string> text(std::string_view key) const;
   Result<std::optional<std::string>> optional_text(std::string_view key) const;
@@ -42,7 +42,7 @@ class Args {
 
   std::string command_;
   const Payload& payload_;
-  std::shared_ptr<Page> page_;
+  std::shared_ptr<Receiver> receiver_;
 };
 
 }  // namespace platform::ipc

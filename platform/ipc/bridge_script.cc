@@ -1,6 +1,6 @@
 #include "platform/ipc/bridge_script.h"
 
-#include <cstdint>
+#include "platform/ipc/page_stream.h"
 
 namespace platform::ipc {
 namespace {
@@ -8,11 +8,14 @@ namespace {
 constexpr std::string_view kTemplate = R"JS((function () {
   "use strict";
   var NAME = "@GLOBAL@";
+  var BASE = "@SCHEME@://localhost/";
+  var HEADER = "@HEADER@";
   if (Object.prototype.hasOwnProperty.call(window, NAME)) return;
   var nativeFetch = window.fetch.bind(window);
+  var decoder = new TextDecoder();
   var callbacks = new Map();
-  // Ids start at a random point in each document, so a message still in flight
-  // for the previous document cannot reach a callback of this one.
+  // Ids start at a random point in each document; the stream is the document's
+  // own, so nothing sent to an earlier document reaches this one.
   var nextId = Math.floor(Math.random() * 1099511627776) + 1;
   function register(fn) {
     var id = nextId++;
@@ -26,15 +29,125 @@ constexpr std::string_view kTemplate = R"JS((function () {
       if (typeof self.onmessage === "function") self.onmessage(message);
     });
   }
-  Channel.prototype.toJSON = function () { return "__CHANNEL__:" + this.id; };
+  var sendsChannel = false;
+  Channel.prototype.toJSON = function () {
+    sendsChannel = true;
+    return "__CHANNEL__:" + this.id;
+  };
+  function run(id, message) {
+    var fn = callbacks.get(id);
+    if (!fn) return;
+    try {
+      fn(message);
+    } catch (error) {
+      setTimeout(function () { throw error; });
+    }
+  }
+
+  // Everything the shell sends this document comes on one stream, opened
+  // before anything else, as records: a 16-byte header (body length u32, kind
+  // u8, three zero bytes, id u64, little-endian) and the body. Its first record
+  // is the token that names this document in every later request.
+  var ACK_EVERY = 1048576;
+  var token = null;
+  // The body is `length` bytes of `buffer` from `offset`.
+  function deliver(kind, id, buffer, offset, length) {
+    if (kind === 2) {
+      var whole = offset === 0 && length === buffer.byteLength;
+      return run(id, whole ? buffer : buffer.slice(offset, offset + length));
+    }
+    var text = decoder.decode(new Uint8Array(buffer, offset, length));
+    if (kind === 0) token = text;
+    else run(id, JSON.parse(text));
+  }
+  function readStream(reader, opened) {
+    var head = new Uint8Array(16), headFill = 0, headView = new DataView(head.buffer);
+    var body = null, bodyFill = 0, kind = 0, id = 0;
+    var consumed = 0, acked = 0;
+    // Records split anywhere across chunks; most headers lie whole in one and
+    // are read in place.
+    function parse(chunk) {
+      var buffer = chunk.buffer, base = chunk.byteOffset, at = 0, n = chunk.byteLength, view = null;
+      while (at < n) {
+        if (body === null) {
+          var length;
+          if (headFill === 0 && n - at >= 16) {
+            if (view === null) view = new DataView(buffer, base, n);
+            length = view.getUint32(at, true);
+            kind = view.getUint8(at + 4);
+            id = view.getUint32(at + 8, true) + view.getUint32(at + 12, true) * 4294967296;
+            at += 16;
+          } else {
+            var h = Math.min(16 - headFill, n - at);
+            head.set(new Uint8Array(buffer, base + at, h), headFill);
+            headFill += h;
+            at += h;
+            if (headFill < 16) break;
+            headFill = 0;
+            length = headView.getUint32(0, true);
+            kind = headView.getUint8(4);
+            id = headView.getUint32(8, true) + headView.getUint32(12, true) * 4294967296;
+          }
+          if (n - at >= length) {
+            deliver(kind, id, buffer, base + at, length);
+            at += length;
+            continue;
+          }
+          body = new Uint8Array(length);
+          bodyFill = 0;
+        }
+        var take = Math.min(body.byteLength - bodyFill, n - at);
+        body.set(new Uint8Array(buffer, base + at, take), bodyFill);
+        bodyFill += take;
+        at += take;
+        if (bodyFill === body.byteLength) {
+          var done = body;
+          body = null;
+          deliver(kind, id, done.buffer, 0, done.byteLength);
+        }
+      }
+    }
+    function next(result) {
+      if (result.done) return opened(token);
+      parse(result.value);
+      if (token !== null) opened(token);
+      consumed += result.value.byteLength;
+      // The shell hands the engine only so much that the page has not read.
+      if (consumed - acked >= ACK_EVERY) {
+        acked = consumed;
+        var headers = {};
+        headers[HEADER] = token;
+        nativeFetch(BASE + "__stream/ack", { method: "POST", body: String(consumed), headers: headers })
+          .catch(function () {});
+      }
+      return reader.read().then(next);
+    }
+    return reader.read().then(next);
+  }
+  var ready = new Promise(function (opened) {
+    nativeFetch(BASE + "__stream", { method: "POST", cache: "no-store" }).then(function (res) {
+      if (!res.ok || !res.body) return opened(null);
+      return readStream(res.body.getReader(), opened);
+    }).catch(function () {}).then(function () { opened(token); });
+  });
+
   function invoke(cmd, args) {
     var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    sendsChannel = false;
     var body = raw ? args : JSON.stringify(args === undefined || args === null ? {} : args);
-    return nativeFetch("@SCHEME@://localhost/" + encodeURIComponent(cmd), {
-      method: "POST",
-      body: body,
-      headers: { "Content-Type": raw ? "application/octet-stream" : "application/json" }
-    }).then(function (res) {
+    // Only a call that gives the shell somewhere to send to must wait for the
+    // document's token; the rest go at once.
+    var needsToken = sendsChannel || cmd === "plugin:event|listen";
+    var headers = { "Content-Type": raw ? "application/octet-stream" : "application/json" };
+    // No arguments travel as no body at all: the engine then has nothing to
+    // copy across to the shell, which reads an empty body as {}.
+    var init = { method: "POST", headers: headers };
+    if (raw || body !== "{}") init.body = body;
+    var send = function (id) {
+      if (id) headers[HEADER] = id;
+      return nativeFetch(BASE + encodeURIComponent(cmd), init);
+    };
+    return (token !== null || !needsToken ? send(token) : ready.then(send)).then(function (res) {
       var type = res.headers.get("Content-Type") || "";
       var read = type.indexOf("application/json") === 0
         ? res.text().then(function (t) { return t.length ? JSON.parse(t) : null; })
@@ -60,44 +173,8 @@ constexpr std::string_view kTemplate = R"JS((function () {
   function emit(event, payload) {
     return invoke("plugin:event|emit", { event: event, payload: payload }).then(function () {});
   }
-  // Messages reach their callbacks strictly in send order, also those too big
-  // to travel inline, which the page fetches as a reply body first.
-  var queue = Promise.resolve();
-  function run(id, message) {
-    var fn = callbacks.get(id);
-    if (!fn) return;
-    try {
-      fn(message);
-    } catch (error) {
-      setTimeout(function () { throw error; });
-    }
-  }
-  function deliver(id, message) {
-    queue = queue.then(function () { run(id, message); });
-  }
-  function deliverRaw(id, base64) {
-    var bin = atob(base64);
-    var bytes = new Uint8Array(bin.length);
-    for (var i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-    deliver(id, bytes.buffer);
-  }
-  function deliverPulled(id, token, raw) {
-    var body = nativeFetch("@SCHEME@://localhost/__pull/" + token, { method: "POST" }).then(function (res) {
-      return raw ? res.arrayBuffer() : res.json();
-    });
-    queue = queue.then(function () { return body; }).then(function (message) { run(id, message); },
-                                                          function () {});
-  }
   Object.defineProperty(window, NAME, {
-    value: Object.freeze({
-      invoke: invoke,
-      Channel: Channel,
-      listen: listen,
-      emit: emit,
-      __deliver: deliver,
-      __deliverRaw: deliverRaw,
-      __deliverPulled: deliverPulled
-    }),
+    value: Object.freeze({ invoke: invoke, Channel: Channel, listen: listen, emit: emit }),
     writable: false,
     configurable: false,
     enumerable: false
@@ -116,29 +193,8 @@ std::string bridge_script(std::string_view global_name, std::string_view ipc_sch
   std::string script(kTemplate);
   replace_all(script, "@GLOBAL@", global_name);
   replace_all(script, "@SCHEME@", ipc_scheme);
+  replace_all(script, "@HEADER@", kDocumentHeader);
   return script;
-}
-
-std::string channel_delivery_script(std::string_view global_name, uint64_t channel_id, std::string_view json_text) {
-  std::string s = "window.";
-  s.append(global_name).append(".__deliver(").append(std::to_string(channel_id)).append(",");
-  s.append(json_text).append(");");
-  return s;
-}
-
-std::string pulled_delivery_script(std::string_view global_name, uint64_t channel_id, std::string_view token,
-                                   bool raw) {
-  std::string s = "window.";
-  s.append(global_name).append(".__deliverPulled(").append(std::to_string(channel_id)).append(",\"");
-  s.append(token).append(raw ? "\",true);" : "\",false);");
-  return s;
-}
-
-std::string raw_delivery_script(std::string_view global_name, uint64_t channel_id, std::string_view base64) {
-  std::string s = "window.";
-  s.append(global_name).append(".__deliverRaw(").append(std::to_string(channel_id)).append(",\"");
-  s.append(base64).append("\");");
-  return s;
 }
 
 }  // namespace platform::ipc

@@ -10,11 +10,12 @@
 
 namespace platform::ipc {
 
-// A page-side Channel passed inside a command's arguments. Messages go to that
-// page's callback in send order; sending on a closed page does nothing.
+// A page-side Channel passed inside a command's arguments. Messages go to the
+// callback in the document that made it, in send order; once that document has
+// gone, sending does nothing.
 class Channel {
  public:
-  Channel(std::shared_ptr<Page> page, uint64_t id) : page_(std::move(page)), id_(id) {}
+  Channel(std::shared_ptr<Receiver> page, uint64_t id) : page_(std::move(page)), id_(id) {}
 
   void send(const nlohmann::json& message) const;
   void send_raw(Bytes bytes) const;
@@ -24,7 +25,7 @@ class Channel {
   static std::optional<uint64_t> parse_reference(std::string_view text);
 
  private:
-  std::shared_ptr<Page> page_;
+  std::shared_ptr<Receiver> page_;
   uint64_t id_;
 };
 

@@ -14,7 +14,7 @@ bool EventHub::valid_event_name(std::string_view name) {
   return true;
 }
 
-uint64_t EventHub::listen_page(const std::shared_ptr<Page>& page, const std::string& event, uint64_t handler_id) {
+uint64_t EventHub::listen_page(const std::shared_ptr<Receiver>& page, const std::string& event, uint64_t handler_id) {
   std::lock_guard lock(mutex_);
   uint64_t id = next_id_++;
   page_listeners_[id] = PageListener{page, page->page_id(), event, handler_id};
@@ -49,7 +49,7 @@ Status EventHub::emit(const std::string& event, const nlohmann::json& payload,
                       const std::optional<std::string>& window_label, bool include_native) {
   if (!valid_event_name(event)) return make_error("invalid event name `" + event + "`");
   struct Target {
-    std::shared_ptr<Page> page;
+    std::shared_ptr<Receiver> page;
     uint64_t event_id;
     uint64_t handler_id;
   };

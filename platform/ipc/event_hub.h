@@ -26,7 +26,7 @@ class EventHub {
   static bool valid_event_name(std::string_view name);
 
   // Returns the event id the page later unlistens with.
-  uint64_t listen_page(const std::shared_ptr<Page>& page, const std::string& event, uint64_t handler_id);
+  uint64_t listen_page(const std::shared_ptr<Receiver>& page, const std::string& event, uint64_t handler_id);
   void unlisten_page(uint64_t page_id, const std::string& event, uint64_t event_id);
   void forget_page(uint64_t page_id);
 
@@ -41,7 +41,7 @@ class EventHub {
 
  private:
   struct PageListener {
-    std::weak_ptr<Page> page;
+    std::weak_ptr<Receiver> page;
     uint64_t page_id;
     std::string event;
     uint64_t handler_id;

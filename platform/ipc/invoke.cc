@@ -1,13 +1,35 @@
 #include "platform/ipc/invoke.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace platform::ipc {
 
+void Responder::send_file(UniqueFd fd, uint64_t length) {
+  Bytes bytes(length);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return send_json(kStatusRejected, dump_json(nlohmann::json(std::strerror(errno))));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  send_raw(std::move(bytes));
+}
+
+void Responder::send_records(std::shared_ptr<RecordQueue>) {
+  send_json(kStatusRejected, dump_json(nlohmann::json("this request cannot carry a stream")));
+}
+
 Invoke::Invoke(std::string command, Payload payload, std::shared_ptr<Page> page,
-               std::shared_ptr<Responder> responder)
+               std::shared_ptr<Responder> responder, std::shared_ptr<Receiver> receiver)
     : command_(std::move(command)),
       payload_(std::move(payload)),
       page_(std::move(page)),
       responder_(std::move(responder)),
+      receiver_(std::move(receiver)),
       answered_(std::make_shared<std::atomic<bool>>(false)) {}
 
 bool Invoke::claim() { return !answered_->exchange(true); }
@@ -28,6 +50,10 @@ void Invoke::resolve_json_text(std::string json_text) {
 
 void Invoke::resolve_raw(Bytes bytes) {
   if (claim() && responder_) responder_->send_raw(std::move(bytes));
+}
+
+void Invoke::resolve_file(UniqueFd fd, uint64_t length) {
+  if (claim() && responder_) responder_->send_file(std::move(fd), length);
 }
 
 void Invoke::reject(const std::string& text) { reject_value(nlohmann::json(text)); }

@@ -1,10 +1,13 @@
 #include "platform/webview/scheme_server.h"
 
+#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include "platform/glib/gobject_ptr.h"
+#include "platform/ipc/page_stream.h"
 #include "platform/runtime/main_thread.h"
+#include "platform/webview/record_body_stream.h"
 #include "platform/webview/window_manager.h"
 
 namespace platform::webview {
@@ -12,22 +15,31 @@ namespace {
 
 void free_bytes(gpointer data) { delete static_cast<ipc::Bytes*>(data); }
 
-// Finishes a request with a response; main thread only.
-void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-  auto* bytes = new ipc::Bytes(std::move(response.body));
-  GBytesPtr gbytes(g_bytes_new_with_free_func(bytes->data(), bytes->size(), free_bytes, bytes));
-  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(gbytes.get()));
-  auto scheme_response = GRef<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(gbytes.get()))));
+constexpr gsize kFileBlockBytes = 1 << 20;
+
+// Finishes a request with a response whose body is the stream (`length`
+// bytes, or -1 when not known); main thread only.
+void finish_with_stream(WebKitURISchemeRequest* request, const SchemeResponse& response, GInputStream* stream,
+                        gint64 length) {
+  auto scheme_response = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream, length));
   webkit_uri_scheme_response_set_status(scheme_response.get(), static_cast<guint>(response.status), nullptr);
   if (!response.content_type.empty())
     webkit_uri_scheme_response_set_content_type(scheme_response.get(), response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   // The header list replaces the response's own headers, the content type's included.
-  if (!response.content_type.empty()) soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
-  for (auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (!response.content_type.empty())
+    soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+  for (auto& [name, value] : response.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(scheme_response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, scheme_response.get());
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+  auto* bytes = new ipc::Bytes(std::move(response.body));
+  GBytesPtr gbytes(g_bytes_new_with_free_func(bytes->data(), bytes->size(), free_bytes, bytes));
+  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(gbytes.get()));
+  finish_with_stream(request, response, stream.get(), static_cast<gint64>(g_bytes_get_size(gbytes.get())));
 }
 
 ipc::Bytes read_body(WebKitURISchemeRequest* request) {
@@ -67,15 +79,46 @@ class SchemeResponder : public ipc::Responder {
     r.body = std::move(bytes);
     send(std::move(r));
   }
+  void send_file(UniqueFd fd, uint64_t length) override {
+    if (done_) return;
+    // The engine reads the descriptor as the page takes the body, so the
+    // file is never held whole here. Its reads are small: a buffer filled by
+    // GIO's worker a block at a time answers most of them at once, on the
+    // main thread, and keeps file reads off it.
+    auto file = GRef<GInputStream>::adopt(g_unix_input_stream_new(fd.release(), TRUE));
+    auto buffered = GRef<GInputStream>::adopt(g_buffered_input_stream_new_sized(file.get(), kFileBlockBytes));
+    send_stream(std::move(buffered), static_cast<gint64>(length));
+  }
+  void send_records(std::shared_ptr<ipc::RecordQueue> queue) override {
+    if (done_) return;
+    send_stream(GRef<GInputStream>::adopt(record_body_stream_new(std::move(queue))), -1);
+  }
 
  private:
+  SchemeResponse headed(SchemeResponse r) const {
+    if (origin_) r.headers.push_back({"Access-Control-Allow-Origin", *origin_});
+    r.headers.push_back({"Cache-Control", "no-store"});
+    return r;
+  }
+
   void send(SchemeResponse r) {
     if (done_) return;
     done_ = true;
-    if (origin_) r.headers.push_back({"Access-Control-Allow-Origin", *origin_});
-    r.headers.push_back({"Cache-Control", "no-store"});
-    auto request = request_;
-    auto job = [request, r = std::move(r)]() mutable { finish(request.get(), std::move(r)); };
+    on_main(
+        [request = request_, r = headed(std::move(r))]() mutable { finish(request.get(), std::move(r)); });
+  }
+
+  void send_stream(GRef<GInputStream> stream, gint64 length) {
+    done_ = true;
+    SchemeResponse r;
+    r.content_type = "application/octet-stream";
+    on_main([request = request_, r = headed(std::move(r)), stream = std::move(stream), length] {
+      finish_with_stream(request.get(), r, stream.get(), length);
+    });
+  }
+
+  template <class Job>
+  static void on_main(Job job) {
     if (runtime::on_main_thread())
       job();
     else
@@ -101,13 +144,15 @@ void SchemeServer::install() {
       nullptr);
   webkit_web_context_register_uri_scheme(
       context, ipc_scheme_.c_str(),
-      +[](WebKitURISchemeRequest* request, gpointer self) noexcept { on_ipc_request(request, self); }, this, nullptr);
+      +[](WebKitURISchemeRequest* request, gpointer self) noexcept { on_ipc_request(request, self); }, this,
+      nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme_.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, ipc_scheme_.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ipc_scheme_.c_str());
 }
 
-bool SchemeServer::trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts) {
+bool SchemeServer::trust_certificate_for_hosts(const std::string& pem_path,
+                                               const std::vector<std::string>& hosts) {
   GErrorPtr error;
   auto cert = GRef<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(pem_path.c_str(), error.out()));
   if (!cert) return false;
@@ -141,6 +186,8 @@ void SchemeServer::on_ipc_request(void* raw, void* data) {
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     if (const char* origin = soup_message_headers_get_one(headers, "Origin")) ipc.origin = origin;
     if (const char* type = soup_message_headers_get_content_type(headers, nullptr)) ipc.content_type = type;
+    if (const char* token = soup_message_headers_get_one(headers, ipc::kDocumentHeader))
+      ipc.document_token = token;
   }
   ipc.window = self->windows_.find(webkit_uri_scheme_request_get_web_view(request));
   if (ipc.method == "OPTIONS") {
@@ -149,7 +196,8 @@ void SchemeServer::on_ipc_request(void* raw, void* data) {
     preflight.status = 204;
     if (ipc.origin) preflight.headers.push_back({"Access-Control-Allow-Origin", *ipc.origin});
     preflight.headers.push_back({"Access-Control-Allow-Methods", "POST"});
-    preflight.headers.push_back({"Access-Control-Allow-Headers", "Content-Type"});
+    preflight.headers.push_back(
+        {"Access-Control-Allow-Headers", std::string("Content-Type, ") + ipc::kDocumentHeader});
     preflight.headers.push_back({"Access-Control-Max-Age", "600"});
     finish(request, std::move(preflight));
     return;

@@ -46,19 +46,10 @@ class Window : public ipc::Page, public std::enable_shared_from_this<Window> {
   // The web view's current address ("" once closed).
   std::string current_url();
   bool closed() const { return closed_.load(); }
-  // A message parked for the page to fetch; nullopt for an unknown token.
-  struct Parked {
-    bool raw = false;
-    ipc::Bytes bytes;
-  };
-  std::optional<Parked> take_parked(const std::string& token);
 
   // ipc::Page
   uint64_t page_id() const override { return page_id_; }
   std::string window_label() const override { return label_; }
-  void deliver_channel_json(uint64_t channel_id, std::string json_text) override;
-  void deliver_channel_raw(uint64_t channel_id, ipc::Bytes bytes) override;
-  void deliver_event(uint64_t handler_id, std::string event_json_text) override;
 
   // Main thread only.
   GtkWidget* gtk_window() const { return window_; }
@@ -85,16 +76,6 @@ class Window : public ipc::Page, public std::enable_shared_from_this<Window> {
   WebKitWebView* view_ = nullptr;  // owned by window_
   void* css_provider_ = nullptr;   // GtkCssProvider*, ours
   std::atomic<bool> closed_{false};
-  std::mutex parked_mutex_;
-  std::map<std::string, Parked> parked_;
-  void deliver_large(uint64_t channel_id, Parked message);
-  // Deliveries queue here and run as one script per batch, so a burst of
-  // messages costs one main-loop job and a few evaluations, not one of each.
-  void queue_delivery(std::string script);
-  void flush_deliveries();  // main thread
-  std::mutex delivery_mutex_;
-  std::vector<std::string> delivery_batch_;
-  bool flush_posted_ = false;
 };
 
 }  // namespace platform::webview

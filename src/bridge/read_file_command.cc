@@ -10,9 +10,9 @@ void desktop_read_file(platform::app::App& app, platform::ipc::Invoke& call) {
   if (!desktop) return call.reject(desktop.message());
   auto path = platform::ipc::Args(call).text("path");
   if (!path) return call.reject(path.message());
-  auto bytes = links::read_opened_file(**desktop, *path);
-  if (!bytes) return call.reject(bytes.message());
-  call.resolve_raw(std::move(*bytes));
+  auto opened = links::open_opened_file(**desktop, *path);
+  if (!opened) return call.reject(opened.message());
+  call.resolve_file(std::move(opened->fd), opened->size);
 }
 
 }  // namespace

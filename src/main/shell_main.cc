@@ -53,6 +53,9 @@ void shell_main() {
   builder.setup([channel_config](platform::app::App& app) { return setup_app(app, channel_config); });
   builder.on_menu_event(menu::handle_menu_event);
   platform::app::Context context = build_context_on_thread();
+#if DAZO_TEST_HOOKS_ENABLED
+  context.transport_probes = true;
+#endif
   builder.invoke_handler(bridge::app_invoke_handler);
 
   auto app = builder.build(std::move(context));

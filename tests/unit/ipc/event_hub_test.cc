@@ -8,7 +8,7 @@ namespace {
 
 using platform::ipc::EventHub;
 
-class RecordingPage : public platform::ipc::Page {
+class RecordingPage : public platform::ipc::Receiver {
  public:
   RecordingPage(uint64_t id, std::string label) : id_(id), label_(std::move(label)) {}
   uint64_t page_id() const override { return id_; }
