@@ -3,9 +3,10 @@
 #include <glib-object.h>
 #include <glib.h>
 
-#include <memory>
 #include <string>
 #include <utility>
+
+#include "platform/base/handle.h"
 
 namespace platform {
 
@@ -54,56 +55,24 @@ class GRef {
   T* p_ = nullptr;
 };
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
 // A gchar* we own ("transfer full" strings).
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using GCharPtr = Handle<gchar*, g_free>;
 
 inline std::string take_string(gchar* s) {
   GCharPtr owned(s);
   return owned ? std::string(owned.get()) : std::string();
 }
 
-struct GErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
-};
 // Owns a GError; out() hands a GError** to a C call.
-class GErrorPtr {
+class GErrorPtr : public Handle<GError*, g_error_free> {
  public:
-  GError** out() {
-    p_.reset();
-    return &raw_;
-  }
-  GError* get() {
-    sync();
-    return p_.get();
-  }
-  explicit operator bool() {
-    sync();
-    return p_ != nullptr;
-  }
-  std::string message() {
-    sync();
-    return p_ ? std::string(p_->message) : std::string();
-  }
-  ~GErrorPtr() { sync(); }
-
- private:
-  void sync() {
-    if (raw_) {
-      p_.reset(raw_);
-      raw_ = nullptr;
-    }
-  }
-  GError* raw_ = nullptr;
-  std::unique_ptr<GError, GErrorDeleter> p_;
+  std::string message() const { return valid() ? std::string(get()->message) : std::string(); }
 };
 
-struct GBytesDeleter {
-  void operator()(GBytes* b) const { g_bytes_unref(b); }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+using GBytesPtr = Handle<GBytes*, g_bytes_unref>;
+// A GVariant reference of ours: one given to us ("transfer full") or a
+// floating one sunk.
+using GVariantPtr = Handle<GVariant*, g_variant_unref>;
 
 // A signal handler tied to the lifetime of its owner: disconnected when the
 // owner goes, so the handler never runs on a freed object.

@@ -51,7 +51,7 @@ bool cancelled(GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_E
 
 void on_registered(GObject* bus, GAsyncResult* result, gpointer) noexcept {
   GErrorPtr error;
-  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
   if (error && !cancelled(error.get())) tray_log("the tray host did not take the icon: " + error.message());
 }
 
