@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 // Xlib's macro would replace the framework's Status below.
 #undef Status
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/native_library.h"
 #include "platform/base/unique_fd.h"
 #include "platform/runtime/threads.h"
 
@@ -27,7 +27,7 @@ namespace {
 
 // The few libX11 entry points used here, looked up once.
 struct XLib {
-  void* handle = nullptr;
+  NativeLibrary library;
   int (*InitThreads)() = nullptr;
   Display* (*OpenDisplay)(const char*) = nullptr;
   int (*CloseDisplay)(Display*) = nullptr;
@@ -43,30 +43,19 @@ struct XLib {
   XErrorHandler (*SetErrorHandler)(XErrorHandler) = nullptr;
 };
 
-template <class F>
-bool bind_symbol(void* handle, const char* name, F& out) {
-  out = reinterpret_cast<F>(::dlsym(handle, name));
-  return out != nullptr;
-}
-
 const XLib* load_xlib() {
   static const XLib* loaded = []() -> const XLib* {
-    void* handle = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return nullptr;
-    auto* x = new XLib;
-    x->handle = handle;
-    bool ok = bind_symbol(handle, "XInitThreads", x->InitThreads) &&
-              bind_symbol(handle, "XOpenDisplay", x->OpenDisplay) &&
-              bind_symbol(handle, "XCloseDisplay", x->CloseDisplay) &&
-              bind_symbol(handle, "XDefaultRootWindow", x->default_root_window) &&
-              bind_symbol(handle, "XConnectionNumber", x->connection_number) &&
-              bind_symbol(handle, "XStringToKeysym", x->StringToKeysym) &&
-              bind_symbol(handle, "XKeysymToKeycode", x->KeysymToKeycode) &&
-              bind_symbol(handle, "XGrabKey", x->GrabKey) &&
-              bind_symbol(handle, "XUngrabKey", x->UngrabKey) && bind_symbol(handle, "XSync", x->Sync) &&
-              bind_symbol(handle, "XPending", x->Pending) &&
-              bind_symbol(handle, "XNextEvent", x->NextEvent) &&
-              bind_symbol(handle, "XSetErrorHandler", x->SetErrorHandler);
+    auto opened = NativeLibrary::open("libX11.so.6");
+    if (!opened) return nullptr;
+    auto* x = new XLib{std::move(opened).value()};
+    const NativeLibrary& so = x->library;
+    bool ok =
+        so.bind("XInitThreads", x->InitThreads) && so.bind("XOpenDisplay", x->OpenDisplay) &&
+        so.bind("XCloseDisplay", x->CloseDisplay) && so.bind("XDefaultRootWindow", x->default_root_window) &&
+        so.bind("XConnectionNumber", x->connection_number) && so.bind("XStringToKeysym", x->StringToKeysym) &&
+        so.bind("XKeysymToKeycode", x->KeysymToKeycode) && so.bind("XGrabKey", x->GrabKey) &&
+        so.bind("XUngrabKey", x->UngrabKey) && so.bind("XSync", x->Sync) && so.bind("XPending", x->Pending) &&
+        so.bind("XNextEvent", x->NextEvent) && so.bind("XSetErrorHandler", x->SetErrorHandler);
     if (!ok) {
       delete x;
       return nullptr;
