@@ -75,33 +75,45 @@ using GBytesPtr = Handle<GBytes*, g_bytes_unref>;
 using GVariantPtr = Handle<GVariant*, g_variant_unref>;
 
 // A signal handler tied to the lifetime of its owner: disconnected when the
-// owner goes, so the handler never runs on a freed object.
+// owner goes, so the handler never runs on a freed object. The instance is
+// held weakly, so an instance finalized first is simply not touched.
 class SignalConnection {
  public:
-  SignalConnection() = default;
-  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+  SignalConnection() { g_weak_ref_init(&instance_, nullptr); }
+  SignalConnection(gpointer instance, gulong id) : id_(id) { g_weak_ref_init(&instance_, instance); }
   SignalConnection(const SignalConnection&) = delete;
   SignalConnection& operator=(const SignalConnection&) = delete;
-  SignalConnection(SignalConnection&& o) noexcept
-      : instance_(std::exchange(o.instance_, nullptr)), id_(std::exchange(o.id_, 0)) {}
+  SignalConnection(SignalConnection&& o) noexcept : SignalConnection() { take(o); }
   SignalConnection& operator=(SignalConnection&& o) noexcept {
     if (this != &o) {
       disconnect();
-      instance_ = std::exchange(o.instance_, nullptr);
-      id_ = std::exchange(o.id_, 0);
+      take(o);
     }
     return *this;
   }
-  ~SignalConnection() { disconnect(); }
+  ~SignalConnection() {
+    disconnect();
+    g_weak_ref_clear(&instance_);
+  }
   void disconnect() {
-    if (instance_ && id_ && g_signal_handler_is_connected(instance_, id_))
-      g_signal_handler_disconnect(instance_, id_);
-    instance_ = nullptr;
+    if (id_) {
+      if (auto instance = GRef<GObject>::adopt(static_cast<GObject*>(g_weak_ref_get(&instance_)));
+          instance && g_signal_handler_is_connected(instance.get(), id_))
+        g_signal_handler_disconnect(instance.get(), id_);
+    }
+    g_weak_ref_set(&instance_, nullptr);
     id_ = 0;
   }
 
  private:
-  gpointer instance_ = nullptr;
+  void take(SignalConnection& o) {
+    auto instance = GRef<GObject>::adopt(static_cast<GObject*>(g_weak_ref_get(&o.instance_)));
+    g_weak_ref_set(&instance_, instance.get());
+    id_ = std::exchange(o.id_, 0);
+    g_weak_ref_set(&o.instance_, nullptr);
+  }
+
+  GWeakRef instance_;
   gulong id_ = 0;
 };
 
