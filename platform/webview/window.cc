@@ -25,8 +25,8 @@ std::string css_for(Rgba c) {
 
 void finish_eval(GObject* source, GAsyncResult* result, gpointer) {
   GErrorPtr error;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out());
-  if (value) g_object_unref(value);
+  auto value = GRef<JSCValue>::adopt(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
 }
 
 std::optional<url::Url> parse_uri(const char* uri) {
@@ -178,8 +178,8 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) noexcept {
   auto* config = static_cast<WindowConfig*>(data);
   if (!config->on_authenticate || webkit_authentication_request_is_for_proxy(request)) return FALSE;
-  std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
-      webkit_authentication_request_get_security_origin(request), webkit_security_origin_unref);
+  Handle<WebKitSecurityOrigin*, webkit_security_origin_unref> origin(
+      webkit_authentication_request_get_security_origin(request));
   GCharPtr text(origin ? webkit_security_origin_to_string(origin.get()) : nullptr);
   auto parsed = parse_uri(text.get());
   if (parsed && config->on_authenticate(*parsed)) return FALSE;
@@ -196,9 +196,7 @@ Window::Window(WindowManager& manager, WindowConfig config, uint64_t page_id, st
       page_id_(page_id),
       bridge_global_(std::move(bridge_global)) {}
 
-Window::~Window() {
-  if (css_provider_) g_object_unref(css_provider_);
-}
+Window::~Window() = default;
 
 template <class F>
 Status Window::on_main(F&& fn) {
@@ -221,8 +219,8 @@ Status Window::build() {
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
 
-  auto* provider = gtk_css_provider_new();
-  css_provider_ = provider;
+  css_provider_ = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  GtkCssProvider* provider = css_provider_.get();
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   std::string css = css_for(config_.background);
@@ -252,32 +250,35 @@ Status Window::build() {
   GdkRGBA bg = to_gdk(config_.background);
   webkit_web_view_set_background_color(view, &bg);
 
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), &config_);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &config_);
-  g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), &config_);
-  g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
-                     if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED)
-                       memory_of(view).redirect_target.clear();
-                     auto* self = static_cast<Window*>(data);
-                     self->manager_.page_load(*self, event);
-                   }),
-                   this);
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
-                     static_cast<Window*>(data)->on_destroyed();
-                   }),
-                   this);
+  signals_.emplace_back(view,
+                        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_));
+  signals_.emplace_back(view, g_signal_connect(view, "create", G_CALLBACK(on_create), &config_));
+  signals_.emplace_back(view, g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &config_));
+  signals_.emplace_back(view, g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), &config_));
+  signals_.emplace_back(
+      view,
+      g_signal_connect(view, "load-changed",
+                       G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
+                         if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED)
+                           memory_of(view).redirect_target.clear();
+                         auto* self = static_cast<Window*>(data);
+                         self->manager_.page_load(*self, event);
+                       }),
+                       this));
+  signals_.emplace_back(
+      window, g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
+                                 static_cast<Window*>(data)->on_destroyed();
+                               }),
+                               this));
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
   manager_.apply_theme(config_.theme);
   if (manager_.default_icon().rgba) {
     const Icon& icon = manager_.default_icon();
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                                 icon.width * 4, nullptr, nullptr);
-    gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
-    g_object_unref(pixbuf);
+    auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+        icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4, nullptr, nullptr));
+    gtk_window_set_icon(GTK_WINDOW(window), pixbuf.get());
   }
   load_first_page();
   return {};
@@ -392,7 +393,7 @@ Status Window::start_dragging() {
 Status Window::set_background(Rgba colour) {
   return on_main([this, colour]() -> Status {
     std::string css = css_for(colour);
-    gtk_css_provider_load_from_data(GTK_CSS_PROVIDER(css_provider_), css.c_str(), -1, nullptr);
+    gtk_css_provider_load_from_data(css_provider_.get(), css.c_str(), -1, nullptr);
     GdkRGBA bg = to_gdk(colour);
     webkit_web_view_set_background_color(view_, &bg);
     return {};
