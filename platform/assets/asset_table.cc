@@ -2,23 +2,20 @@
 
 #include <brotli/decode.h>
 
-#include <memory>
 #include <utility>
 
 #include "platform/base/fatal.h"
+#include "platform/base/handle.h"
 
 namespace platform::assets {
 namespace {
 
-struct DecoderDeleter {
-  void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
-};
+using DecoderPtr = Handle<BrotliDecoderState*, BrotliDecoderDestroyInstance>;
 
 // The assets are the program's own constant data, so a stream that does not
 // decode is a broken build, not a missing file.
 std::vector<uint8_t> decompress(const EmbeddedAsset& asset) {
-  std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(
-      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  DecoderPtr state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!state) platform::fatal("brotli decoder: out of memory");
 
   std::vector<uint8_t> out;

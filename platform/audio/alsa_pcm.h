@@ -4,27 +4,16 @@
 
 #include <alsa/asoundlib.h>
 
-#include <memory>
 #include <optional>
 
 #include "platform/audio/sample_format.h"
+#include "platform/base/handle.h"
 
 namespace platform::audio::detail {
 
-struct PcmCloser {
-  void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
-};
-using PcmPtr = std::unique_ptr<snd_pcm_t, PcmCloser>;
-
-struct HwParamsFree {
-  void operator()(snd_pcm_hw_params_t* p) const { snd_pcm_hw_params_free(p); }
-};
-using HwParamsPtr = std::unique_ptr<snd_pcm_hw_params_t, HwParamsFree>;
-
-struct SwParamsFree {
-  void operator()(snd_pcm_sw_params_t* p) const { snd_pcm_sw_params_free(p); }
-};
-using SwParamsPtr = std::unique_ptr<snd_pcm_sw_params_t, SwParamsFree>;
+using PcmPtr = Handle<snd_pcm_t*, snd_pcm_close>;
+using HwParamsPtr = Handle<snd_pcm_hw_params_t*, snd_pcm_hw_params_free>;
+using SwParamsPtr = Handle<snd_pcm_sw_params_t*, snd_pcm_sw_params_free>;
 
 // Opens a PCM for capture without blocking on a busy device; the ALSA error on failure.
 inline int open_capture(const char* name, PcmPtr& out) {
@@ -37,13 +26,13 @@ inline int open_capture(const char* name, PcmPtr& out) {
 
 inline HwParamsPtr make_hw_params() {
   snd_pcm_hw_params_t* p = nullptr;
-  if (snd_pcm_hw_params_malloc(&p) < 0) return nullptr;
+  if (snd_pcm_hw_params_malloc(&p) < 0) return {};
   return HwParamsPtr(p);
 }
 
 inline SwParamsPtr make_sw_params() {
   snd_pcm_sw_params_t* p = nullptr;
-  if (snd_pcm_sw_params_malloc(&p) < 0) return nullptr;
+  if (snd_pcm_sw_params_malloc(&p) < 0) return {};
   return SwParamsPtr(p);
 }
 

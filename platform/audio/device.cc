@@ -32,13 +32,8 @@ std::string open_failure_text(int err) {
   }
 }
 
-struct HintsFree {
-  void operator()(void** hints) const { snd_device_name_free_hint(hints); }
-};
-
-struct MallocFree {
-  void operator()(char* p) const { std::free(p); }
-};
+using HintsPtr = Handle<void**, snd_device_name_free_hint>;
+using MallocText = Handle<char*, ::free>;
 
 }  // namespace
 
@@ -100,11 +95,11 @@ Result<std::vector<Device>> input_devices() {
   if (int err = snd_device_name_hint(-1, "pcm", &raw); err < 0) {
     return make_error(backend_error("snd_device_name_hint", err));
   }
-  std::unique_ptr<void*, HintsFree> hints(raw);
+  HintsPtr hints(raw);
 
   std::vector<Device> devices;
   for (void** hint = hints.get(); *hint != nullptr; ++hint) {
-    std::unique_ptr<char, MallocFree> name(snd_device_name_get_hint(*hint, "NAME"));
+    MallocText name(snd_device_name_get_hint(*hint, "NAME"));
     if (!name || std::string_view(name.get()) == "null") continue;
     Device device(name.get());
     // A device that cannot be opened for capture reports no input range, so

@@ -3,9 +3,10 @@
 #include <glib-object.h>
 #include <glib.h>
 
-#include <memory>
 #include <string>
 #include <utility>
+
+#include "platform/base/handle.h"
 
 namespace platform {
 
@@ -54,85 +55,65 @@ class GRef {
   T* p_ = nullptr;
 };
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
 // A gchar* we own ("transfer full" strings).
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using GCharPtr = Handle<gchar*, g_free>;
 
 inline std::string take_string(gchar* s) {
   GCharPtr owned(s);
   return owned ? std::string(owned.get()) : std::string();
 }
 
-struct GErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
-};
 // Owns a GError; out() hands a GError** to a C call.
-class GErrorPtr {
+class GErrorPtr : public Handle<GError*, g_error_free> {
  public:
-  GError** out() {
-    p_.reset();
-    return &raw_;
-  }
-  GError* get() {
-    sync();
-    return p_.get();
-  }
-  explicit operator bool() {
-    sync();
-    return p_ != nullptr;
-  }
-  std::string message() {
-    sync();
-    return p_ ? std::string(p_->message) : std::string();
-  }
-  ~GErrorPtr() { sync(); }
-
- private:
-  void sync() {
-    if (raw_) {
-      p_.reset(raw_);
-      raw_ = nullptr;
-    }
-  }
-  GError* raw_ = nullptr;
-  std::unique_ptr<GError, GErrorDeleter> p_;
+  std::string message() const { return valid() ? std::string(get()->message) : std::string(); }
 };
 
-struct GBytesDeleter {
-  void operator()(GBytes* b) const { g_bytes_unref(b); }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+using GBytesPtr = Handle<GBytes*, g_bytes_unref>;
+// A GVariant reference of ours: one given to us ("transfer full") or a
+// floating one sunk.
+using GVariantPtr = Handle<GVariant*, g_variant_unref>;
 
 // A signal handler tied to the lifetime of its owner: disconnected when the
-// owner goes, so the handler never runs on a freed object.
+// owner goes, so the handler never runs on a freed object. The instance is
+// held weakly, so an instance finalized first is simply not touched.
 class SignalConnection {
  public:
-  SignalConnection() = default;
-  SignalConnection(gpointer instance, gulong id) : instance_(instance), id_(id) {}
+  SignalConnection() { g_weak_ref_init(&instance_, nullptr); }
+  SignalConnection(gpointer instance, gulong id) : id_(id) { g_weak_ref_init(&instance_, instance); }
   SignalConnection(const SignalConnection&) = delete;
   SignalConnection& operator=(const SignalConnection&) = delete;
-  SignalConnection(SignalConnection&& o) noexcept
-      : instance_(std::exchange(o.instance_, nullptr)), id_(std::exchange(o.id_, 0)) {}
+  SignalConnection(SignalConnection&& o) noexcept : SignalConnection() { take(o); }
   SignalConnection& operator=(SignalConnection&& o) noexcept {
     if (this != &o) {
       disconnect();
-      instance_ = std::exchange(o.instance_, nullptr);
-      id_ = std::exchange(o.id_, 0);
+      take(o);
     }
     return *this;
   }
-  ~SignalConnection() { disconnect(); }
+  ~SignalConnection() {
+    disconnect();
+    g_weak_ref_clear(&instance_);
+  }
   void disconnect() {
-    if (instance_ && id_ && g_signal_handler_is_connected(instance_, id_))
-      g_signal_handler_disconnect(instance_, id_);
-    instance_ = nullptr;
+    if (id_) {
+      if (auto instance = GRef<GObject>::adopt(static_cast<GObject*>(g_weak_ref_get(&instance_)));
+          instance && g_signal_handler_is_connected(instance.get(), id_))
+        g_signal_handler_disconnect(instance.get(), id_);
+    }
+    g_weak_ref_set(&instance_, nullptr);
     id_ = 0;
   }
 
  private:
-  gpointer instance_ = nullptr;
+  void take(SignalConnection& o) {
+    auto instance = GRef<GObject>::adopt(static_cast<GObject*>(g_weak_ref_get(&o.instance_)));
+    g_weak_ref_set(&instance_, instance.get());
+    id_ = std::exchange(o.id_, 0);
+    g_weak_ref_set(&o.instance_, nullptr);
+  }
+
+  GWeakRef instance_;
   gulong id_ = 0;
 };
 

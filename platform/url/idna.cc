@@ -2,8 +2,9 @@
 
 #include <unicode/uidna.h>
 
-#include <memory>
 #include <string_view>
+
+#include "platform/base/handle.h"
 
 namespace platform::url::detail {
 namespace {
@@ -24,15 +25,13 @@ constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_
                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                     UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-struct UidnaClose {
-  void operator()(UIDNA* idna) const { uidna_close(idna); }
-};
+using UidnaPtr = Handle<UIDNA*, uidna_close>;
 
 // One immutable instance for the process; ICU allows concurrent use of it.
 const UIDNA* uts46() {
-  static const std::unique_ptr<UIDNA, UidnaClose> instance = [] {
+  static const UidnaPtr instance = [] {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UIDNA, UidnaClose> idna(uidna_openUTS46(kUts46Options, &status));
+    UidnaPtr idna(uidna_openUTS46(kUts46Options, &status));
     if (U_FAILURE(status)) idna.reset();
     return idna;
   }();

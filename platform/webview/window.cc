@@ -25,8 +25,8 @@ std::string css_for(Rgba c) {
 
 void finish_eval(GObject* source, GAsyncResult* result, gpointer) {
   GErrorPtr error;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out());
-  if (value) g_object_unref(value);
+  auto value = GRef<JSCValue>::adopt(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
 }
 
 std::optional<url::Url> parse_uri(const char* uri) {
@@ -58,8 +58,9 @@ NavigationMemory& memory_of(WebKitWebView* view) {
   auto* memory = static_cast<NavigationMemory*>(g_object_get_data(G_OBJECT(view), kNavigationMemory));
   if (!memory) {
     memory = new NavigationMemory;
-    g_object_set_data_full(G_OBJECT(view), kNavigationMemory, memory,
-                           +[](gpointer p) { delete static_cast<NavigationMemory*>(p); });
+    g_object_set_data_full(
+        G_OBJECT(view), kNavigationMemory, memory,
+        +[](gpointer p) { delete static_cast<NavigationMemory*>(p); });
   }
   return *memory;
 }
@@ -100,14 +101,17 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   auto* config = static_cast<WindowConfig*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision) || !config->on_navigation)
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision) ||
+        !config->on_navigation)
       return FALSE;
-    auto target = parse_uri(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision)));
+    auto target =
+        parse_uri(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision)));
     if (!target || !is_web_scheme(*target) || config->on_navigation(*target)) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -126,8 +130,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     const bool redirect = webkit_navigation_action_is_redirect(action);
     const char* from = webkit_web_view_get_uri(view);
     if (redirect) memory.redirect_target = uri;
-    memory.started.emplace_back(uri, redirect ? may_leave(memory, from ? from : "")
-                                              : started_by_page_or_gesture(view, action));
+    memory.started.emplace_back(
+        uri, redirect ? may_leave(memory, from ? from : "") : started_by_page_or_gesture(view, action));
     if (memory.started.size() > kRememberedNavigations) memory.started.pop_front();
   }
   if (!target || !config->on_navigation || is_web_scheme(*target))
@@ -178,8 +182,8 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) noexcept {
   auto* config = static_cast<WindowConfig*>(data);
   if (!config->on_authenticate || webkit_authentication_request_is_for_proxy(request)) return FALSE;
-  std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
-      webkit_authentication_request_get_security_origin(request), webkit_security_origin_unref);
+  Handle<WebKitSecurityOrigin*, webkit_security_origin_unref> origin(
+      webkit_authentication_request_get_security_origin(request));
   GCharPtr text(origin ? webkit_security_origin_to_string(origin.get()) : nullptr);
   auto parsed = parse_uri(text.get());
   if (parsed && config->on_authenticate(*parsed)) return FALSE;
@@ -196,9 +200,7 @@ Window::Window(WindowManager& manager, WindowConfig config, uint64_t page_id, st
       page_id_(page_id),
       bridge_global_(std::move(bridge_global)) {}
 
-Window::~Window() {
-  if (css_provider_) g_object_unref(css_provider_);
-}
+Window::~Window() = default;
 
 template <class F>
 Status Window::on_main(F&& fn) {
@@ -221,8 +223,8 @@ Status Window::build() {
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
 
-  auto* provider = gtk_css_provider_new();
-  css_provider_ = provider;
+  css_provider_ = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  GtkCssProvider* provider = css_provider_.get();
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   std::string css = css_for(config_.background);
@@ -252,22 +254,26 @@ Status Window::build() {
   GdkRGBA bg = to_gdk(config_.background);
   webkit_web_view_set_background_color(view, &bg);
 
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), &config_);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &config_);
-  g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), &config_);
-  g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
-                     if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED)
-                       memory_of(view).redirect_target.clear();
-                     auto* self = static_cast<Window*>(data);
-                     self->manager_.page_load(*self, event);
-                   }),
-                   this);
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
-                     static_cast<Window*>(data)->on_destroyed();
-                   }),
-                   this);
+  signals_.emplace_back(view,
+                        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_));
+  signals_.emplace_back(view, g_signal_connect(view, "create", G_CALLBACK(on_create), &config_));
+  signals_.emplace_back(view, g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &config_));
+  signals_.emplace_back(view, g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), &config_));
+  signals_.emplace_back(
+      view,
+      g_signal_connect(view, "load-changed",
+                       G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
+                         if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED)
+                           memory_of(view).redirect_target.clear();
+                         auto* self = static_cast<Window*>(data);
+                         self->manager_.page_load(*self, event);
+                       }),
+                       this));
+  signals_.emplace_back(
+      window, g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
+                                 static_cast<Window*>(data)->on_destroyed();
+                               }),
+                               this));
   // The geometry is taken while the window exists; at destroy it is gone.
   // Each handler lets the event go on. GTK's own configure handler ends the
   // emission (GDK has the new size by then), its state handler does not and
@@ -277,19 +283,20 @@ Status Window::build() {
     self->manager_.geometry_changed(*self);
     return FALSE;
   };
-  g_signal_connect(window, "configure-event", G_CALLBACK(geometry_event), this);
-  g_signal_connect_after(window, "window-state-event", G_CALLBACK(geometry_event), this);
-  g_signal_connect(window, "delete-event", G_CALLBACK(geometry_event), this);
+  signals_.emplace_back(window,
+                        g_signal_connect(window, "configure-event", G_CALLBACK(geometry_event), this));
+  signals_.emplace_back(
+      window, g_signal_connect_after(window, "window-state-event", G_CALLBACK(geometry_event), this));
+  signals_.emplace_back(window, g_signal_connect(window, "delete-event", G_CALLBACK(geometry_event), this));
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
   manager_.apply_theme(config_.theme);
   if (manager_.default_icon().rgba) {
     const Icon& icon = manager_.default_icon();
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                                 icon.width * 4, nullptr, nullptr);
-    gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
-    g_object_unref(pixbuf);
+    auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
+        icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4, nullptr, nullptr));
+    gtk_window_set_icon(GTK_WINDOW(window), pixbuf.get());
   }
   load_first_page();
   return {};
@@ -404,7 +411,7 @@ Status Window::start_dragging() {
 Status Window::set_background(Rgba colour) {
   return on_main([this, colour]() -> Status {
     std::string css = css_for(colour);
-    gtk_css_provider_load_from_data(GTK_CSS_PROVIDER(css_provider_), css.c_str(), -1, nullptr);
+    gtk_css_provider_load_from_data(css_provider_.get(), css.c_str(), -1, nullptr);
     GdkRGBA bg = to_gdk(colour);
     webkit_web_view_set_background_color(view_, &bg);
     return {};
@@ -422,8 +429,8 @@ Status Window::eval(std::string script) {
   auto self = shared_from_this();
   auto job = [self, script = std::move(script)] {
     if (self->closed_ || !self->view_) return;
-    webkit_web_view_evaluate_javascript(self->view_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, finish_eval, nullptr);
+    webkit_web_view_evaluate_javascript(self->view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, finish_eval, nullptr);
   };
   if (runtime::on_main_thread()) {
     if (closed_) return kClosed;

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/glib/gobject_ptr.h"
 #include "platform/ipc/page.h"
 #include "platform/webview/window_config.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkCssProvider GtkCssProvider;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitURIRequest WebKitURIRequest;
 
@@ -74,8 +76,10 @@ class Window : public ipc::Page, public std::enable_shared_from_this<Window> {
   std::string bridge_global_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
-  void* css_provider_ = nullptr;   // GtkCssProvider*, ours
+  GRef<GtkCssProvider> css_provider_;
   std::atomic<bool> closed_{false};
+  // Last, so the handlers go before anything they use.
+  std::vector<SignalConnection> signals_;
 };
 
 }  // namespace platform::webview

@@ -36,9 +36,7 @@ WindowManager::WindowManager(std::string bridge_global, std::string ipc_scheme)
 
 WindowManager::~WindowManager() = default;
 
-void WindowManager::FilterUnref::operator()(WebKitUserContentFilter* filter) const {
-  webkit_user_content_filter_unref(filter);
-}
+void unref_content_filter(WebKitUserContentFilter* filter) { webkit_user_content_filter_unref(filter); }
 
 void WindowManager::with_rule_list(const std::string& source, RuleListReady ready) {
   auto& list = rule_lists_[source];

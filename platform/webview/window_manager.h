@@ -19,6 +19,9 @@ typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
 
 namespace platform::webview {
 
+// Frees a compiled rule list (this header does not include WebKit).
+void unref_content_filter(WebKitUserContentFilter* filter);
+
 // The application's windows by label. build() and the lookups may be called
 // from any thread; hooks run on the main thread.
 class WindowManager {
@@ -75,12 +78,9 @@ class WindowManager {
   std::vector<WindowHook> commit_hooks_;
   std::function<void()> last_closed_;
   Icon icon_;
-  struct FilterUnref {
-    void operator()(WebKitUserContentFilter* filter) const;
-  };
   struct RuleList {
     bool done = false;
-    std::unique_ptr<WebKitUserContentFilter, FilterUnref> filter;  // null when it failed
+    Handle<WebKitUserContentFilter*, unref_content_filter> filter;  // null when it failed
     std::vector<RuleListReady> waiting;
   };
   SignalConnection download_started_;

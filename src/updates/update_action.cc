@@ -8,22 +8,21 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/base/handle.h"
 #include "src/updates/pending.h"
 #include "src/updates/update_check.h"
 
 namespace dazo_desktop::updates {
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
+using DirPtr = platform::Handle<DIR*, ::closedir>;
 
 // Nothing held open here (a listening single-instance endpoint above all) may
 // reach the new program, or it would find its own endpoint taken.
 void close_descriptors_on_exec() {
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
   // Kernels before 5.11: walk the open descriptors.
-  std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/fd"));
+  DirPtr dir(::opendir("/proc/self/fd"));
   if (!dir) return;
   const int own = ::dirfd(dir.get());
   while (dirent* entry = ::readdir(dir.get())) {

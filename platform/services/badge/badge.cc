@@ -1,36 +1,33 @@
 #include "platform/services/badge/badge.h"
 
-#include <dlfcn.h>
-
 #include <map>
+#include <utility>
 
+#include "platform/base/native_library.h"
 #include "platform/runtime/main_thread.h"
 
 namespace platform::services::badge {
 namespace {
 
 struct UnityLibrary {
-  void* (*entry_for_desktop_id)(const char* desktop_id);
-  void (*set_count)(void* entry, int64_t count);
-  void (*set_count_visible)(void* entry, int visible);
+  NativeLibrary library;
+  void* (*entry_for_desktop_id)(const char* desktop_id) = nullptr;
+  void (*set_count)(void* entry, int64_t count) = nullptr;
+  void (*set_count_visible)(void* entry, int visible) = nullptr;
 };
-
-template <class F>
-bool resolve(void* handle, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(handle, name));
-  return out != nullptr;
-}
 
 const UnityLibrary* unity() {
   static const UnityLibrary* library = []() -> const UnityLibrary* {
+    auto opened = NativeLibrary::open("libunity.so.9");
+    if (!opened) return nullptr;
     // Kept open for the life of the process, like the entries it makes.
-    void* handle = dlopen("libunity.so.9", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return nullptr;
-    static UnityLibrary lib{};
-    if (resolve(handle, "unity_launcher_entry_get_for_desktop_id", lib.entry_for_desktop_id) &&
-        resolve(handle, "unity_launcher_entry_set_count", lib.set_count) &&
-        resolve(handle, "unity_launcher_entry_set_count_visible", lib.set_count_visible))
-      return &lib;
+    auto* lib = new UnityLibrary{std::move(opened).value()};
+    const NativeLibrary& so = lib->library;
+    if (so.bind("unity_launcher_entry_get_for_desktop_id", lib->entry_for_desktop_id) &&
+        so.bind("unity_launcher_entry_set_count", lib->set_count) &&
+        so.bind("unity_launcher_entry_set_count_visible", lib->set_count_visible))
+      return lib;
+    delete lib;
     return nullptr;
   }();
   return library;

@@ -19,9 +19,7 @@ bool scheme_name(const std::string& s) {
   });
 }
 
-struct KeyFileDeleter {
-  void operator()(GKeyFile* k) const { g_key_file_unref(k); }
-};
+using KeyFilePtr = Handle<GKeyFile*, g_key_file_unref>;
 
 }  // namespace
 
@@ -74,7 +72,7 @@ Result<std::string> handler_entry(const std::string& name, const std::string& pr
   if (!is_valid_utf8(name)) return make_error("the application name is not UTF-8");
   std::string mime;
   for (const auto& s : schemes) mime += "x-scheme-handler/" + s + ";";
-  std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+  KeyFilePtr file(g_key_file_new());
   const char* group = G_KEY_FILE_DESKTOP_GROUP;
   // The key file escapes each value the way the desktop-entry format reads it.
   g_key_file_set_string(file.get(), group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);

@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 // Xlib's macro would replace the framework's Status below.
 #undef Status
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/native_library.h"
 #include "platform/base/unique_fd.h"
 #include "platform/runtime/threads.h"
 
@@ -27,7 +27,7 @@ namespace {
 
 // The few libX11 entry points used here, looked up once.
 struct XLib {
-  void* handle = nullptr;
+  NativeLibrary library;
   int (*InitThreads)() = nullptr;
   Display* (*OpenDisplay)(const char*) = nullptr;
   int (*CloseDisplay)(Display*) = nullptr;
@@ -43,30 +43,19 @@ struct XLib {
   XErrorHandler (*SetErrorHandler)(XErrorHandler) = nullptr;
 };
 
-template <class F>
-bool bind_symbol(void* handle, const char* name, F& out) {
-  out = reinterpret_cast<F>(::dlsym(handle, name));
-  return out != nullptr;
-}
-
 const XLib* load_xlib() {
   static const XLib* loaded = []() -> const XLib* {
-    void* handle = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return nullptr;
-    auto* x = new XLib;
-    x->handle = handle;
-    bool ok = bind_symbol(handle, "XInitThreads", x->InitThreads) &&
-              bind_symbol(handle, "XOpenDisplay", x->OpenDisplay) &&
-              bind_symbol(handle, "XCloseDisplay", x->CloseDisplay) &&
-              bind_symbol(handle, "XDefaultRootWindow", x->default_root_window) &&
-              bind_symbol(handle, "XConnectionNumber", x->connection_number) &&
-              bind_symbol(handle, "XStringToKeysym", x->StringToKeysym) &&
-              bind_symbol(handle, "XKeysymToKeycode", x->KeysymToKeycode) &&
-              bind_symbol(handle, "XGrabKey", x->GrabKey) &&
-              bind_symbol(handle, "XUngrabKey", x->UngrabKey) && bind_symbol(handle, "XSync", x->Sync) &&
-              bind_symbol(handle, "XPending", x->Pending) &&
-              bind_symbol(handle, "XNextEvent", x->NextEvent) &&
-              bind_symbol(handle, "XSetErrorHandler", x->SetErrorHandler);
+    auto opened = NativeLibrary::open("libX11.so.6");
+    if (!opened) return nullptr;
+    auto* x = new XLib{std::move(opened).value()};
+    const NativeLibrary& so = x->library;
+    bool ok =
+        so.bind("XInitThreads", x->InitThreads) && so.bind("XOpenDisplay", x->OpenDisplay) &&
+        so.bind("XCloseDisplay", x->CloseDisplay) && so.bind("XDefaultRootWindow", x->default_root_window) &&
+        so.bind("XConnectionNumber", x->connection_number) && so.bind("XStringToKeysym", x->StringToKeysym) &&
+        so.bind("XKeysymToKeycode", x->KeysymToKeycode) && so.bind("XGrabKey", x->GrabKey) &&
+        so.bind("XUngrabKey", x->UngrabKey) && so.bind("XSync", x->Sync) && so.bind("XPending", x->Pending) &&
+        so.bind("XNextEvent", x->NextEvent) && so.bind("XSetErrorHandler", x->SetErrorHandler);
     if (!ok) {
       delete x;
       return nullptr;
@@ -77,6 +66,9 @@ const XLib* load_xlib() {
   }();
   return loaded;
 }
+
+void close_display(Display* display) { load_xlib()->CloseDisplay(display); }
+using DisplayPtr = Handle<Display*, close_display>;
 
 constexpr unsigned int kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 constexpr unsigned int kChordMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
@@ -110,7 +102,7 @@ int on_x_error(Display* display, XErrorEvent* event) {
 
 struct X11KeyGrabber::Impl {
   const XLib* x = nullptr;
-  Display* display = nullptr;
+  DisplayPtr display;
   Window root = 0;
   Handler handler;
   UniqueFd wake_read, wake_write;
@@ -157,11 +149,11 @@ struct X11KeyGrabber::Impl {
   }
 
   void serve() {
-    const int xfd = x->connection_number(display);
+    const int xfd = x->connection_number(display.get());
     for (;;) {
-      while (x->Pending(display) > 0) {
+      while (x->Pending(display.get()) > 0) {
         XEvent event;
-        x->NextEvent(display, &event);
+        x->NextEvent(display.get(), &event);
         if (event.type == KeyPress || event.type == KeyRelease) report(event.xkey);
       }
       pollfd fds[2] = {{xfd, POLLIN, 0}, {wake_read.get(), POLLIN, 0}};
@@ -210,7 +202,7 @@ struct X11KeyGrabber::Impl {
       sym = x->StringToKeysym(lower.c_str());
     }
     if (sym == NoSymbol) return make_error("unknown key `" + shortcut.key + "`");
-    KeyCode keycode = x->KeysymToKeycode(display, sym);
+    KeyCode keycode = x->KeysymToKeycode(display.get(), sym);
     if (keycode == 0) return make_error("no key of this keyboard makes `" + shortcut.key + "`");
     const unsigned int mods = x_modifiers(shortcut.modifiers);
     for (const auto& g : grabbed)
@@ -221,16 +213,16 @@ struct X11KeyGrabber::Impl {
     {
       std::lock_guard lock(g_error_mutex);
       g_error_code.store(0);
-      g_checked_display = display;
+      g_checked_display = display.get();
       g_previous_handler = x->SetErrorHandler(on_x_error);
       for (unsigned int variant : kLockVariants)
-        x->GrabKey(display, keycode, mods | variant, root, False, GrabModeAsync, GrabModeAsync);
-      x->Sync(display, False);
+        x->GrabKey(display.get(), keycode, mods | variant, root, False, GrabModeAsync, GrabModeAsync);
+      x->Sync(display.get(), False);
       error = g_error_code.load();
       if (error != 0) {
         // Release whichever variants were granted before the refusal.
-        for (unsigned int variant : kLockVariants) x->UngrabKey(display, keycode, mods | variant, root);
-        x->Sync(display, False);
+        for (unsigned int variant : kLockVariants) x->UngrabKey(display.get(), keycode, mods | variant, root);
+        x->Sync(display.get(), False);
       }
       x->SetErrorHandler(g_previous_handler);
       g_checked_display = nullptr;
@@ -250,19 +242,17 @@ Result<std::unique_ptr<X11KeyGrabber>> X11KeyGrabber::open(Handler handler) {
   if (!x) return make_error("libX11 is not available");
   auto impl = std::make_unique<Impl>();
   impl->x = x;
-  impl->display = x->OpenDisplay(nullptr);
+  impl->display.reset(x->OpenDisplay(nullptr));
   if (!impl->display) return make_error("no X display to grab shortcuts on");
-  impl->root = x->default_root_window(impl->display);
+  impl->root = x->default_root_window(impl->display.get());
   impl->handler = std::move(handler);
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    x->CloseDisplay(impl->display);
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
     return make_error("cannot make the shortcut thread's wake pipe");
-  }
   impl->wake_read.reset(fds[0]);
   impl->wake_write.reset(fds[1]);
   // The X connection must not leak into programs this process starts.
-  int xfd = x->connection_number(impl->display);
+  int xfd = x->connection_number(impl->display.get());
   ::fcntl(xfd, F_SETFD, ::fcntl(xfd, F_GETFD) | FD_CLOEXEC);
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->run(); });
@@ -277,7 +267,7 @@ X11KeyGrabber::~X11KeyGrabber() {
   char byte = 1;
   (void)!::write(impl_->wake_write.get(), &byte, 1);
   if (impl_->thread.joinable()) impl_->thread.join();
-  impl_->x->CloseDisplay(impl_->display);
+  impl_->display.reset();
 }
 
 Status X11KeyGrabber::grab(const Shortcut& shortcut) { return impl_->request_grab(shortcut); }

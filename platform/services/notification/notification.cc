@@ -4,6 +4,7 @@
 
 #include "platform/app/app.h"
 #include "platform/base/text.h"
+#include "platform/glib/gobject_ptr.h"
 
 namespace platform::services::notification {
 namespace {
@@ -21,29 +22,23 @@ struct Pending {
 void on_notified(GObject* source, GAsyncResult* result, gpointer) noexcept {
   // The id of the notification is of no use to us; an error (no service, a
   // refusal) is dropped as the caller was promised.
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply) g_variant_unref(reply);
-  if (error) g_error_free(error);
+  GErrorPtr error;
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer data) noexcept {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
-  if (!bus) {
-    if (error) g_error_free(error);
-    return;
-  }
+  GErrorPtr error;
+  auto bus = GRef<GDBusConnection>::adopt(g_bus_get_finish(result, error.out()));
+  if (!bus) return;
   // D-Bus strings must be UTF-8; the page's text always is, but be safe.
   const std::string summary = lossy_utf8(pending->notification.title);
   const std::string body = lossy_utf8(pending->notification.body.value_or(""));
   const std::string app_name = lossy_utf8(pending->app_name);
   GVariant* args = g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "", summary.c_str(), body.c_str(),
                                  nullptr, nullptr, kDefaultTimeout);
-  g_dbus_connection_call(bus, kService, kPath, kInterface, "Notify", args, G_VARIANT_TYPE("(u)"),
+  g_dbus_connection_call(bus.get(), kService, kPath, kInterface, "Notify", args, G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_notified, nullptr);
-  g_object_unref(bus);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ bool wanted(const std::vector<std::string>& names, const char* name) {
   return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
 }
 
-VariantPtr sink(GVariant* value) { return VariantPtr(g_variant_ref_sink(value)); }
+GVariantPtr sink(GVariant* value) { return GVariantPtr(g_variant_ref_sink(value)); }
 
 }  // namespace
 
@@ -75,15 +75,15 @@ GVariant* DbusMenuLayout::tree(const Node* n, int32_t depth, const std::vector<s
                        g_variant_builder_end(&children));
 }
 
-Result<VariantPtr> DbusMenuLayout::layout(int32_t parent, int32_t depth,
-                                          const std::vector<std::string>& names) const {
+Result<GVariantPtr> DbusMenuLayout::layout(int32_t parent, int32_t depth,
+                                           const std::vector<std::string>& names) const {
   if (!contains(parent)) return make_error("no menu entry " + std::to_string(parent));
   const Node* n = parent == kRootId ? nullptr : node(parent);
   return sink(g_variant_new("(u@(ia{sv}av))", revision_, tree(n, depth, names)));
 }
 
-VariantPtr DbusMenuLayout::group_properties(const std::vector<int32_t>& ids,
-                                            const std::vector<std::string>& names) const {
+GVariantPtr DbusMenuLayout::group_properties(const std::vector<int32_t>& ids,
+                                             const std::vector<std::string>& names) const {
   GVariantBuilder out;
   g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
   auto add = [&](int32_t id) {
@@ -95,17 +95,17 @@ VariantPtr DbusMenuLayout::group_properties(const std::vector<int32_t>& ids,
   return sink(g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&out)));
 }
 
-Result<VariantPtr> DbusMenuLayout::property(int32_t id, const std::string& name) const {
+Result<GVariantPtr> DbusMenuLayout::property(int32_t id, const std::string& name) const {
   if (!contains(id)) return make_error("no menu entry " + std::to_string(id));
-  VariantPtr props = sink(properties(node(id), {name}));
-  VariantPtr value(g_variant_lookup_value(props.get(), name.c_str(), nullptr));
+  GVariantPtr props = sink(properties(node(id), {name}));
+  GVariantPtr value(g_variant_lookup_value(props.get(), name.c_str(), nullptr));
   if (!value) return make_error("menu entry " + std::to_string(id) + " has no property " + name);
   return sink(g_variant_new("(v)", value.get()));
 }
 
-VariantPtr DbusMenuLayout::properties_updated() const {
-  VariantPtr all = group_properties({}, {});
-  VariantPtr updated(g_variant_get_child_value(all.get(), 0));
+GVariantPtr DbusMenuLayout::properties_updated() const {
+  GVariantPtr all = group_properties({}, {});
+  GVariantPtr updated(g_variant_get_child_value(all.get(), 0));
   return sink(g_variant_new("(@a(ia{sv})@a(ias))", updated.get(),
                             g_variant_new_array(G_VARIANT_TYPE("(ias)"), nullptr, 0)));
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/glib/gobject_ptr.h"
 #include "platform/services/tray/tray_menu.h"
-#include "platform/services/tray/variant_ptr.h"
 
 namespace platform::services::tray {
 
@@ -28,14 +28,14 @@ class DbusMenuLayout {
 
   // GetLayout's reply "(u(ia{sv}av))" for the node, its children down to
   // depth levels (-1: all), with the named properties (none named: all).
-  Result<VariantPtr> layout(int32_t parent, int32_t depth, const std::vector<std::string>& names) const;
+  Result<GVariantPtr> layout(int32_t parent, int32_t depth, const std::vector<std::string>& names) const;
   // GetGroupProperties' reply "(a(ia{sv}))" for the known numbers among ids
   // (none given: every entry).
-  VariantPtr group_properties(const std::vector<int32_t>& ids, const std::vector<std::string>& names) const;
+  GVariantPtr group_properties(const std::vector<int32_t>& ids, const std::vector<std::string>& names) const;
   // GetProperty's reply "(v)".
-  Result<VariantPtr> property(int32_t id, const std::string& name) const;
+  Result<GVariantPtr> property(int32_t id, const std::string& name) const;
   // ItemsPropertiesUpdated's arguments "(a(ia{sv})a(ias))": every entry.
-  VariantPtr properties_updated() const;
+  GVariantPtr properties_updated() const;
 
   bool contains(int32_t id) const;
   // The item chosen by a host's event; nullptr for the root, a separator or an

@@ -1,6 +1,7 @@
 #include "platform/services/tray/dbus_menu_object.h"
 
 #include <cstring>
+#include <memory>
 
 namespace platform::services::tray {
 namespace {
@@ -130,7 +131,7 @@ void DbusMenuObject::set_menu(const Menu& menu) {
   // Every host re-reads on these; their failure (the bus went away) changes nothing here.
   g_dbus_connection_emit_signal(bus_.get(), nullptr, kPath, kInterface, "LayoutUpdated",
                                 g_variant_new("(ui)", layout_.revision(), DbusMenuLayout::kRootId), nullptr);
-  VariantPtr updated = layout_.properties_updated();
+  GVariantPtr updated = layout_.properties_updated();
   g_dbus_connection_emit_signal(bus_.get(), nullptr, kPath, kInterface, "ItemsPropertiesUpdated",
                                 updated.get(), nullptr);
 }
@@ -149,13 +150,13 @@ void DbusMenuObject::handle(const std::string& method, GVariant* params, GDBusMe
     int32_t parent, depth;
     GVariant* names_value;
     g_variant_get(params, "(ii@as)", &parent, &depth, &names_value);
-    VariantPtr names(names_value);
+    GVariantPtr names(names_value);
     auto reply = layout_.layout(parent, depth, strings_of(names.get()));
     if (!reply) return refuse(reply.message());
     g_dbus_method_invocation_return_value(invocation, reply->get());
   } else if (method == "GetGroupProperties") {
-    VariantPtr ids(g_variant_get_child_value(params, 0)), names(g_variant_get_child_value(params, 1));
-    VariantPtr reply = layout_.group_properties(ints_of(ids.get()), strings_of(names.get()));
+    GVariantPtr ids(g_variant_get_child_value(params, 0)), names(g_variant_get_child_value(params, 1));
+    GVariantPtr reply = layout_.group_properties(ints_of(ids.get()), strings_of(names.get()));
     g_dbus_method_invocation_return_value(invocation, reply.get());
   } else if (method == "GetProperty") {
     int32_t id;
@@ -174,7 +175,7 @@ void DbusMenuObject::handle(const std::string& method, GVariant* params, GDBusMe
         invocation, nullptr,
         choice.empty() ? std::function<void()>() : [sink = on_choice_, choice] { sink(choice); });
   } else if (method == "EventGroup") {
-    VariantPtr events(g_variant_get_child_value(params, 0));
+    GVariantPtr events(g_variant_get_child_value(params, 0));
     std::vector<std::string> choices;
     GVariantBuilder errors;
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
@@ -206,7 +207,7 @@ void DbusMenuObject::handle(const std::string& method, GVariant* params, GDBusMe
     // The menu is always complete: nothing to fetch before it shows.
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
   } else if (method == "AboutToShowGroup") {
-    VariantPtr ids(g_variant_get_child_value(params, 0));
+    GVariantPtr ids(g_variant_get_child_value(params, 0));
     GVariantBuilder errors;
     g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
     for (int32_t id : ints_of(ids.get()))

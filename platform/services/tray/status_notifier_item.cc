@@ -51,7 +51,7 @@ bool cancelled(GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_E
 
 void on_registered(GObject* bus, GAsyncResult* result, gpointer) noexcept {
   GErrorPtr error;
-  VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
   if (error && !cancelled(error.get())) tray_log("the tray host did not take the icon: " + error.message());
 }
 
@@ -97,17 +97,14 @@ void StatusNotifierItem::connect() {
     std::unique_ptr<std::weak_ptr<StatusNotifierItem>> weak(
         static_cast<std::weak_ptr<StatusNotifierItem>*>(data));
     GErrorPtr error;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, error.out());
+    auto bus = GRef<GDBusConnection>::adopt(g_dbus_connection_new_for_address_finish(result, error.out()));
     auto item = weak->lock();
     if (!bus) {
       if (item && !cancelled(error.get()))
         tray_log("cannot reach the session bus, the tray icon is not shown: " + error.message());
       return;
     }
-    if (item)
-      item->connected(bus);
-    else
-      g_object_unref(bus);
+    if (item) item->connected(std::move(bus));
   };
   g_dbus_connection_new_for_address(address.get(),
                                     GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -116,8 +113,9 @@ void StatusNotifierItem::connect() {
                                     new std::weak_ptr<StatusNotifierItem>(weak_from_this()));
 }
 
-void StatusNotifierItem::connected(GDBusConnection* bus) {
-  bus_ = GRef<GDBusConnection>::adopt(bus);
+void StatusNotifierItem::connected(GRef<GDBusConnection> connection) {
+  bus_ = std::move(connection);
+  GDBusConnection* bus = bus_.get();
   g_dbus_connection_set_exit_on_close(bus, FALSE);
   static const GDBusInterfaceVTable vtable{on_method, on_get, nullptr, {}};
   GErrorPtr error;

@@ -49,7 +49,7 @@ class StatusNotifierItem : public std::enable_shared_from_this<StatusNotifierIte
  private:
   StatusNotifierItem(ItemLook look, IconSink on_icon, DbusMenuObject::ChoiceSink on_choice);
   void connect();
-  void connected(GDBusConnection* bus);
+  void connected(GRef<GDBusConnection> bus);
   void register_with_watcher();
   void emit(const char* signal, GVariant* args);
 

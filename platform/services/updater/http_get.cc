@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/handle.h"
 #include "platform/services/updater/quote.h"
 #include "platform/services/updater/release_manifest.h"
 #include "platform/services/updater/transport_environment.h"
@@ -69,12 +70,8 @@ bool is_token_char(unsigned char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
+using SlistPtr = Handle<curl_slist*, curl_slist_free_all>;
+using EasyPtr = Handle<CURL*, curl_easy_cleanup>;
 
 }  // namespace
 
@@ -93,11 +90,11 @@ Status check_header(const std::string& name, const std::string& value) {
 Result<HttpResponse> http_get(const HttpRequest& request) {
   if (auto s = check_https_url(request.url, "the request URL"); !s) return s.error();
   if (auto s = global_init(); !s) return s.error();
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  EasyPtr curl(curl_easy_init());
   if (!curl) return make_error("libcurl could not make a request handle");
   CURL* h = curl.get();
 
-  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  SlistPtr headers;
   for (const auto& [name, value] : request.headers) {
     if (auto s = check_header(name, value); !s) return s.error();
     // "Name:" alone would tell libcurl to drop the header; "Name;" sends it empty.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/handle.h"
 #include "platform/ipc/json_intake.h"
 #include "platform/services/updater/quote.h"
 
@@ -94,7 +95,7 @@ Status check_https_url(std::string_view url, std::string_view what) {
     auto u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u == 0x7f) return refuse("holds a blank or control character");
   }
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+  Handle<CURLU*, curl_url_cleanup> handle(curl_url());
   if (!handle) return make_error("out of memory");
   std::string text(url);
   if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {

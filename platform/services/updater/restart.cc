@@ -14,19 +14,18 @@
 #include <memory>
 
 #include "platform/base/fatal.h"
+#include "platform/base/handle.h"
 #include "platform/services/updater/quote.h"
 
 namespace platform::updater {
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
+using DirPtr = Handle<DIR*, ::closedir>;
 
 void mark_descriptors_close_on_exec() {
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
   // Kernels before 5.11: walk the open descriptors.
-  std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/fd"));
+  DirPtr dir(::opendir("/proc/self/fd"));
   if (!dir) return;
   int own = ::dirfd(dir.get());
   while (dirent* entry = ::readdir(dir.get())) {

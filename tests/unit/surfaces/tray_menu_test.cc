@@ -120,8 +120,8 @@ TEST(PageItemCommand, FirstItemWithTheIdDecidesPathBeforeChord) {
   EXPECT_EQ(page_item_command({}, "both"), std::nullopt);
 }
 
+using platform::GVariantPtr;
 using platform::services::tray::DbusMenuLayout;
-using platform::services::tray::VariantPtr;
 namespace sni = platform::services::tray;
 
 sni::Menu menu_of(std::vector<std::pair<std::string, std::string>> items) {
@@ -136,16 +136,16 @@ std::string printed(GVariant* value) { return platform::take_string(g_variant_pr
 // The number a host sees for the entry with this label.
 int32_t number_of(const DbusMenuLayout& layout, const std::string& label) {
   auto reply = layout.layout(DbusMenuLayout::kRootId, -1, {"label"});
-  VariantPtr root(g_variant_get_child_value(reply->get(), 1));
-  VariantPtr children(g_variant_get_child_value(root.get(), 2));
+  GVariantPtr root(g_variant_get_child_value(reply->get(), 1));
+  GVariantPtr children(g_variant_get_child_value(root.get(), 2));
   for (size_t i = 0; i < g_variant_n_children(children.get()); ++i) {
-    VariantPtr boxed(g_variant_get_child_value(children.get(), i));
-    VariantPtr child(g_variant_get_variant(boxed.get()));
+    GVariantPtr boxed(g_variant_get_child_value(children.get(), i));
+    GVariantPtr child(g_variant_get_variant(boxed.get()));
     int32_t id;
     const char* text = nullptr;
     GVariant* props = nullptr;
     g_variant_get(child.get(), "(i@a{sv}av)", &id, &props, nullptr);
-    VariantPtr owned(props);
+    GVariantPtr owned(props);
     if (g_variant_lookup(props, "label", "&s", &text) && label == text) return id;
   }
   return -1;
@@ -214,18 +214,18 @@ TEST(DbusMenuLayout, AnEntryKeepsItsNumberAcrossMenusWhileItsIdStays) {
 TEST(ItemValues, PixmapIsArgbInNetworkOrderAndTheTooltipCarriesTheTitle) {
   sni::Image image{2, 1, {1, 2, 3, 4, 10, 20, 30, 255}};
   EXPECT_EQ(sni::argb32_pixels(image), (std::vector<uint8_t>{4, 1, 2, 3, 255, 10, 20, 30}));
-  VariantPtr pixmaps(g_variant_ref_sink(sni::icon_pixmaps_value(image)));
+  GVariantPtr pixmaps(g_variant_ref_sink(sni::icon_pixmaps_value(image)));
   EXPECT_EQ(printed(pixmaps.get()), "[(2, 1, [byte 0x04, 0x01, 0x02, 0x03, 0xff, 0x0a, 0x14, 0x1e])]");
 
   // An image whose bytes do not fill it is no pixmap at all.
   sni::Image short_of_bytes{2, 2, {1, 2, 3, 4}};
   EXPECT_TRUE(sni::argb32_pixels(short_of_bytes).empty());
-  VariantPtr none(g_variant_ref_sink(sni::icon_pixmaps_value(short_of_bytes)));
+  GVariantPtr none(g_variant_ref_sink(sni::icon_pixmaps_value(short_of_bytes)));
   EXPECT_EQ(printed(none.get()), "@a(iiay) []");
 
-  VariantPtr tooltip(g_variant_ref_sink(sni::tooltip_value("DAZO \u00b7 3 in your Inbox")));
+  GVariantPtr tooltip(g_variant_ref_sink(sni::tooltip_value("DAZO \u00b7 3 in your Inbox")));
   EXPECT_EQ(printed(tooltip.get()), "('', @a(iiay) [], 'DAZO \u00b7 3 in your Inbox', '')");
-  VariantPtr stray(g_variant_ref_sink(sni::tooltip_value("bad \xff")));
+  GVariantPtr stray(g_variant_ref_sink(sni::tooltip_value("bad \xff")));
   EXPECT_EQ(printed(stray.get()), "('', @a(iiay) [], 'bad \ufffd', '')");
 }
 
