@@ -3,30 +3,16 @@
 #include <glib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 
 #include "platform/app/app.h"
-#include "platform/services/single_instance/command_line.h"
+#include "platform/runtime/process.h"
 #include "platform/services/single_instance/instance_directory.h"
 
 namespace platform::services::single_instance {
-
-namespace {
-
-std::string working_directory() {
-  std::string buf(4096, '\0');
-  for (;;) {
-    if (::getcwd(buf.data(), buf.size())) return std::string(buf.c_str());
-    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
-    buf.resize(buf.size() * 2);
-  }
-}
-
-}  // namespace
 
 // Launches taken before the application's set-up step has run wait here: the
 // callback may rely on what set-up makes.
@@ -63,7 +49,7 @@ Status SingleInstancePlugin::setup(app::App& app) {
     std::cerr << "[single-instance] running alone: " << dir.message() << std::endl;
     return {};
   }
-  Launch launch{process_arguments(), working_directory()};
+  Launch launch{runtime::process_arguments(), runtime::working_directory().value_or("")};
   if (resolve_) launch.args = resolve_(std::move(launch.args), launch.cwd);
   auto claim = claim_endpoint(*dir, launch);
   if (!claim) return claim.error();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/process.h"
 #include "platform/semver/semver.h"
 #include "platform/services/updater/base64.h"
 #include "platform/services/updater/http_get.h"
@@ -43,7 +44,7 @@ Result<std::string> decode_text(std::string_view base64, const char* what) {
 
 Result<Updater> Updater::create(UpdaterConfig config) {
   if (config.endpoints.empty()) return make_error("no update endpoint is configured");
-  auto path = running_program_path();
+  auto path = runtime::program_path();
   if (!path) return make_error("cannot determine the running program's path: " + path.message());
   return Updater(std::move(config), std::move(*path));
 }
