@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 namespace platform {
 
@@ -16,13 +15,18 @@ void write_to_stderr(std::string_view bytes) {
   }
 }
 
-void log_line(std::string_view tag, std::string_view text) {
+std::string log_text(std::string_view tag, std::string_view text) {
   std::string line;
   line.reserve(tag.size() + text.size() + 4);
   line += '[';
   line += tag;
   line += "] ";
   line += text;
+  return line;
+}
+
+void log_line(std::string_view tag, std::string_view text) {
+  std::string line = log_text(tag, text);
   line += '\n';
   write_to_stderr(line);
 }

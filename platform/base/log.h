@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -7,6 +8,9 @@ namespace platform {
 // Writes "[tag] text\n" to standard error in a single write(2), so lines from
 // different threads never interleave.
 void log_line(std::string_view tag, std::string_view text);
+
+// The line log_line writes, without its newline.
+std::string log_text(std::string_view tag, std::string_view text);
 
 // Writes all of `bytes` to standard error, in one write(2) unless the kernel
 // takes it in parts.
