@@ -5,10 +5,10 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 
 #include "platform/app/app.h"
+#include "platform/base/log.h"
 #include "platform/runtime/process.h"
 #include "platform/services/single_instance/instance_directory.h"
 
@@ -46,7 +46,7 @@ Status SingleInstancePlugin::setup(app::App& app) {
   if (!dir) {
     // Without a private place for the endpoint this process runs on its own,
     // neither listening nor handing over.
-    std::cerr << "[single-instance] running alone: " << dir.message() << std::endl;
+    log_line("single-instance", "running alone: " + dir.message());
     return {};
   }
   Launch launch{runtime::process_arguments(), runtime::working_directory().value_or("")};
@@ -60,8 +60,8 @@ Status SingleInstancePlugin::setup(app::App& app) {
   if (auto* refused = std::get_if<NotTaken>(&*claim)) {
     // Ending here would drop what this launch was given; it is served by this
     // process instead, beside the owner that does not answer.
-    std::cerr << "[single-instance] the running instance did not take this launch (" << refused->reason
-              << "); running alone" << std::endl;
+    log_line("single-instance",
+             "the running instance did not take this launch (" + refused->reason + "); running alone");
     return {};
   }
   // The set-up step is queued on the main loop at default priority when the
