@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/base/fatal.h"
 #include "platform/runtime/process.h"
 #include "platform/semver/semver.h"
 #include "platform/services/updater/base64.h"
@@ -13,7 +14,6 @@
 #include "platform/services/updater/quote.h"
 #include "platform/services/updater/release_manifest.h"
 #include "platform/services/updater/replace_file.h"
-#include "platform/services/updater/restart.h"
 
 namespace platform::updater {
 namespace {
@@ -103,6 +103,9 @@ Status Updater::install(const Update& update, std::span<const std::uint8_t> byte
   return replace_file(program_path_, bytes);
 }
 
-void Updater::restart() const { exec_program(program_path_); }
+void Updater::restart() const {
+  platform::fatal("cannot restart " + quote(program_path_) + ": " +
+                  runtime::exec_program(program_path_).message);
+}
 
 }  // namespace platform::updater
