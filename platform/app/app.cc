@@ -1,22 +1,20 @@
 #include "platform/app/app.h"
 
 #include <fcntl.h>
+#include <glib-unix.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/app/schemes.h"
 #include "platform/base/fatal.h"
 #include "platform/paths/app_dirs.h"
 #include "platform/runtime/main_thread.h"
+#include "platform/runtime/process.h"
 #include "platform/webview/gtk_main.h"
-
-#include <glib-unix.h>
-#include <csignal>
 
 namespace platform::app {
 
@@ -52,7 +50,9 @@ Status App::add_capability(const acl::Capability& capability) {
   return context_.authority->add_capability(capability);
 }
 
-std::optional<std::filesystem::path> App::config_dir() const { return paths::app_config_dir(context_.identifier); }
+std::optional<std::filesystem::path> App::config_dir() const {
+  return paths::app_config_dir(context_.identifier);
+}
 
 std::string App::asset_url(std::string_view path) const {
   std::string url(kAssetScheme);
@@ -98,32 +98,9 @@ void App::exit(int code) {
 void App::restart() {
   run_exit_hooks();
   std::fflush(nullptr);
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (size_t start = 0; start < all.size();) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // After an install the running image's file is gone; execute the path it had.
-  const char* appimage = std::getenv("APPIMAGE");
-  std::string target;
-  if (appimage && *appimage) {
-    target = appimage;
-  } else {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    target = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "/proc/self/exe";
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (target.size() > kDeleted.size() && target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
-  }
-  execv(target.c_str(), argv.data());
-  fatal("failed to restart the application: " + std::string(std::strerror(errno)));
+  auto path = runtime::program_path();
+  if (!path) fatal("failed to restart the application: " + path.message());
+  fatal("failed to restart the application: " + runtime::exec_program(*path).message);
 }
 
 void App::run() {

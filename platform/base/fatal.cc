@@ -1,9 +1,9 @@
 #include "platform/base/fatal.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
+
+#include "platform/base/log.h"
 
 namespace platform {
 
@@ -15,14 +15,7 @@ void fatal(std::string_view message, std::source_location where) {
   line += std::to_string(where.line());
   line.push_back('\n');
   // One write so the line cannot interleave with another thread's output.
-  const char* p = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  write_to_stderr(line);
   std::abort();
 }
 

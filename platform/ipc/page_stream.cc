@@ -3,9 +3,10 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <string>
 
 #include "platform/base/fatal.h"
+#include "platform/base/log.h"
 
 namespace platform::ipc {
 
@@ -21,10 +22,9 @@ void PageStream::note(RecordQueue::Pushed pushed) {
   if (pushed != RecordQueue::Pushed::DroppedFirst) return;
   // One line per episode: the page stopped reading (a blocked main thread, a
   // paused debugger) and everything sent meanwhile is lost until it catches up.
-  std::fprintf(stderr,
-               "[ipc] the page in window `%s` is not reading its messages: dropping them until it catches up "
-               "(%zu KiB waiting)\n",
-               window_label_.c_str(), queue_->limits().queued >> 10);
+  log_line("ipc", "the page in window `" + window_label_ +
+                      "` is not reading its messages: dropping them until it catches up (" +
+                      std::to_string(queue_->limits().queued >> 10) + " KiB waiting)");
 }
 
 void PageStream::deliver_channel_json(uint64_t channel_id, std::string json_text) {

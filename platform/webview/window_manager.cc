@@ -3,8 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-
+#include "platform/base/log.h"
 #include "platform/glib/gobject_ptr.h"
 #include "platform/runtime/main_thread.h"
 
@@ -59,8 +58,7 @@ void WindowManager::with_rule_list(const std::string& source, RuleListReady read
         GErrorPtr error;
         WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
             WEBKIT_USER_CONTENT_FILTER_STORE(store), result, error.out());
-        if (!filter)
-          std::fprintf(stderr, "[webview] content rules not compiled: %s\n", error.message().c_str());
+        if (!filter) log_line("webview", "content rules not compiled: " + error.message());
         job->manager->rule_list_compiled(job->source, filter);
       },
       new Compiling{this, source});
@@ -75,27 +73,28 @@ void WindowManager::rule_list_compiled(const std::string& source, WebKitUserCont
 }
 
 Result<std::shared_ptr<Window>> WindowManager::build(WindowConfig config) {
-  return runtime::run_on_main([this, config = std::move(config)]() mutable -> Result<std::shared_ptr<Window>> {
-    if (config.label.empty()) return make_error("a window needs a label");
-    {
-      std::lock_guard lock(mutex_);
-      if (windows_.count(config.label))
-        return make_error("a window with the label `" + config.label + "` already exists");
-    }
-    std::shared_ptr<Window> window(new Window(*this, std::move(config), next_page_id_++, bridge_global_));
-    {
-      std::lock_guard lock(mutex_);
-      windows_[window->label()] = window;
-    }
-    if (auto built = window->build(); !built) {
-      std::lock_guard lock(mutex_);
-      windows_.erase(window->label());
-      return built.error();
-    }
-    for (auto& hook : created_hooks_) hook(*window);
-    if (window->config_.visible) gtk_widget_show(window->gtk_window());
-    return window;
-  });
+  return runtime::run_on_main(
+      [this, config = std::move(config)]() mutable -> Result<std::shared_ptr<Window>> {
+        if (config.label.empty()) return make_error("a window needs a label");
+        {
+          std::lock_guard lock(mutex_);
+          if (windows_.count(config.label))
+            return make_error("a window with the label `" + config.label + "` already exists");
+        }
+        std::shared_ptr<Window> window(new Window(*this, std::move(config), next_page_id_++, bridge_global_));
+        {
+          std::lock_guard lock(mutex_);
+          windows_[window->label()] = window;
+        }
+        if (auto built = window->build(); !built) {
+          std::lock_guard lock(mutex_);
+          windows_.erase(window->label());
+          return built.error();
+        }
+        for (auto& hook : created_hooks_) hook(*window);
+        if (window->config_.visible) gtk_widget_show(window->gtk_window());
+        return window;
+      });
 }
 
 std::shared_ptr<Window> WindowManager::get(const std::string& label) {
@@ -119,7 +118,8 @@ std::shared_ptr<Window> WindowManager::find(WebKitWebView* view) {
 }
 
 void WindowManager::apply_theme(Theme theme) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", theme == Theme::Dark,
+               nullptr);
 }
 
 void WindowManager::page_load(Window& window, int event) {

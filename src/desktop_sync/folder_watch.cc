@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/runtime/threads.h"
 #include "src/desktop_sync/detached_thread.h"
 #include "src/desktop_sync/pipe_write.h"
 #include "src/desktop_sync/sidecar_request.h"
@@ -76,8 +77,11 @@ platform::Result<nlohmann::json> desktop_sync_start_watch(DesktopSyncState& stat
     return platform::make_error("watch write failed: " + written.message());
   }
 
-  start_detached_thread([sink = std::move(sink), out = std::make_shared<platform::UniqueFd>(std::move(
-                                                     output))] { sync_event_pump(sink, std::move(*out)); });
+  platform::runtime::spawn_detached(
+      [sink = std::move(sink), out = std::make_shared<platform::UniqueFd>(std::move(output))] {
+        sync_event_pump(sink, std::move(*out));
+      },
+      kThreadFailure);
   state.watch = SyncWatch{std::move(child), std::move(input)};
   return nlohmann::json{{"started", true}, {"watching", root}};
 }

@@ -1,13 +1,9 @@
 #include "src/links/plugins.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/base/text.h"
+#include "platform/runtime/process.h"
 #include "platform/services/deep_link/deep_link_plugin.h"
 #include "platform/services/global_shortcut/global_shortcut_plugin.h"
-#include "platform/services/single_instance/command_line.h"
 #include "platform/services/single_instance/single_instance_plugin.h"
 #include "src/links/argument_rule.h"
 #include "src/links/incoming.h"
@@ -23,16 +19,9 @@ namespace services = platform::services;
 // The process's working directory as text; absent when it cannot be found or
 // is not UTF-8.
 std::optional<std::string> working_directory() {
-  std::string buf(4096, '\0');
-  for (;;) {
-    if (::getcwd(buf.data(), buf.size())) {
-      std::string dir(buf.c_str());
-      if (!platform::is_valid_utf8(dir)) return std::nullopt;
-      return dir;
-    }
-    if (errno != ERANGE || buf.size() > (1u << 20)) return std::nullopt;
-    buf.resize(buf.size() * 2);
-  }
+  auto dir = platform::runtime::working_directory();
+  if (dir && !platform::is_valid_utf8(*dir)) return std::nullopt;
+  return dir;
 }
 
 }  // namespace
@@ -68,7 +57,7 @@ void register_incoming(platform::app::App& app) {
   if (deep_links)
     for (const auto& link : deep_links->current()) open_link(app, link);
 
-  const auto files = startup_file_urls(services::process_arguments(), working_directory());
+  const auto files = startup_file_urls(platform::runtime::process_arguments(), working_directory());
   for (const auto& url : files) open_link(app, url);
 }
 

@@ -5,14 +5,12 @@
 
 namespace dazo_desktop::updates {
 
-// The only traces an update attempt leaves: one line each on standard error.
-std::string check_failed_line(std::string_view error);
-std::string found_line(std::string_view version, std::string_view running);
-std::string verified_line(std::string_view version);
-std::string refused_line(std::string_view version, std::string_view error);
-
-// Writes `line` and a newline to standard error in one piece, under the
-// stream's lock, so the lines of concurrent attempts never mix.
-void write_diagnostic_line(std::string_view line);
+// The only traces an update attempt leaves: one line each on standard error,
+// written by platform::log_line under this tag.
+inline constexpr std::string_view kUpdateLogTag = "desktop";
+std::string check_failed_text(std::string_view error);
+std::string found_text(std::string_view version, std::string_view running);
+std::string verified_text(std::string_view version);
+std::string refused_text(std::string_view version, std::string_view error);
 
 }  // namespace dazo_desktop::updates

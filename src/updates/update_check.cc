@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/base/log.h"
 #include "src/updates/diagnostics.h"
 #include "src/updates/update_action.h"
 #include "src/updates/updater_plugin.h"
@@ -22,19 +23,19 @@ platform::Result<platform::updater::Updater> make_app_updater(platform::app::App
 std::optional<PendingUpdate> fetch_verified_update(const platform::updater::Updater& updater) {
   auto offered = updater.check();
   if (!offered) {
-    write_diagnostic_line(check_failed_line(offered.message()));
+    platform::log_line(kUpdateLogTag, check_failed_text(offered.message()));
     return std::nullopt;
   }
   if (!*offered) return std::nullopt;
   platform::updater::Update update = std::move(**offered);
-  write_diagnostic_line(found_line(update.version, update.current_version));
+  platform::log_line(kUpdateLogTag, found_text(update.version, update.current_version));
 
   auto bytes = updater.download(update);
   if (!bytes) {
-    write_diagnostic_line(refused_line(update.version, bytes.message()));
+    platform::log_line(kUpdateLogTag, refused_text(update.version, bytes.message()));
     return std::nullopt;
   }
-  write_diagnostic_line(verified_line(update.version));
+  platform::log_line(kUpdateLogTag, verified_text(update.version));
   return PendingUpdate{std::move(update), std::move(bytes).value()};
 }
 

@@ -10,21 +10,18 @@
 #include "platform/app/app.h"
 #include "platform/glib/gobject_ptr.h"
 #include "platform/paths/app_dirs.h"
+#include "platform/runtime/process.h"
 #include "platform/services/deep_link/scheme_links.h"
-#include "platform/services/single_instance/command_line.h"
 
 namespace platform::services::deep_link {
 
 namespace {
 
 Result<std::string> running_program() {
-  std::string buf(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size())
-    return make_error("cannot find the running program");
-  buf.resize(static_cast<std::size_t>(n));
-  if (buf.ends_with(" (deleted)")) return make_error("the running program's file is gone");
-  return buf;
+  auto exe = runtime::running_executable();
+  if (!exe) return make_error("cannot find the running program");
+  if (exe->unlinked) return make_error("the running program's file is gone");
+  return std::move(exe->path);
 }
 
 bool plain_file_name(const std::string& name) {
@@ -36,7 +33,7 @@ bool plain_file_name(const std::string& name) {
 Status DeepLinkPlugin::setup(app::App& app) {
   auto settings = app.context().plugin_settings.find(name());
   if (settings != app.context().plugin_settings.end()) schemes_ = configured_schemes(*settings);
-  if (auto link = link_argument(process_arguments(), schemes_)) current_ = {link->href()};
+  if (auto link = link_argument(runtime::process_arguments(), schemes_)) current_ = {link->href()};
   return {};
 }
 

@@ -3,30 +3,16 @@
 #include <glib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 
 #include "platform/app/app.h"
-#include "platform/services/single_instance/command_line.h"
+#include "platform/base/log.h"
+#include "platform/runtime/process.h"
 #include "platform/services/single_instance/instance_directory.h"
 
 namespace platform::services::single_instance {
-
-namespace {
-
-std::string working_directory() {
-  std::string buf(4096, '\0');
-  for (;;) {
-    if (::getcwd(buf.data(), buf.size())) return std::string(buf.c_str());
-    if (errno != ERANGE || buf.size() > (1u << 20)) return {};
-    buf.resize(buf.size() * 2);
-  }
-}
-
-}  // namespace
 
 // Launches taken before the application's set-up step has run wait here: the
 // callback may rely on what set-up makes.
@@ -60,10 +46,10 @@ Status SingleInstancePlugin::setup(app::App& app) {
   if (!dir) {
     // Without a private place for the endpoint this process runs on its own,
     // neither listening nor handing over.
-    std::cerr << "[single-instance] running alone: " << dir.message() << std::endl;
+    log_line("single-instance", "running alone: " + dir.message());
     return {};
   }
-  Launch launch{process_arguments(), working_directory()};
+  Launch launch{runtime::process_arguments(), runtime::working_directory().value_or("")};
   if (resolve_) launch.args = resolve_(std::move(launch.args), launch.cwd);
   auto claim = claim_endpoint(*dir, launch);
   if (!claim) return claim.error();
@@ -74,8 +60,8 @@ Status SingleInstancePlugin::setup(app::App& app) {
   if (auto* refused = std::get_if<NotTaken>(&*claim)) {
     // Ending here would drop what this launch was given; it is served by this
     // process instead, beside the owner that does not answer.
-    std::cerr << "[single-instance] the running instance did not take this launch (" << refused->reason
-              << "); running alone" << std::endl;
+    log_line("single-instance",
+             "the running instance did not take this launch (" + refused->reason + "); running alone");
     return {};
   }
   // The set-up step is queued on the main loop at default priority when the

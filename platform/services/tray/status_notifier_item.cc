@@ -4,8 +4,8 @@
 
 #include <atomic>
 
+#include "platform/base/log.h"
 #include "platform/services/tray/item_values.h"
-#include "platform/services/tray/tray_log.h"
 
 namespace platform::services::tray {
 namespace {
@@ -52,7 +52,8 @@ bool cancelled(GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_E
 void on_registered(GObject* bus, GAsyncResult* result, gpointer) noexcept {
   GErrorPtr error;
   GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
-  if (error && !cancelled(error.get())) tray_log("the tray host did not take the icon: " + error.message());
+  if (error && !cancelled(error.get()))
+    log_line("tray", "the tray host did not take the icon: " + error.message());
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ void StatusNotifierItem::connect() {
   GErrorPtr error;
   GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable_.get(), error.out()));
   if (!address) {
-    tray_log("no session bus, the tray icon is not shown: " + error.message());
+    log_line("tray", "no session bus, the tray icon is not shown: " + error.message());
     return;
   }
   auto on_connection = +[](GObject*, GAsyncResult* result, gpointer data) noexcept {
@@ -101,7 +102,7 @@ void StatusNotifierItem::connect() {
     auto item = weak->lock();
     if (!bus) {
       if (item && !cancelled(error.get()))
-        tray_log("cannot reach the session bus, the tray icon is not shown: " + error.message());
+        log_line("tray", "cannot reach the session bus, the tray icon is not shown: " + error.message());
       return;
     }
     if (item) item->connected(std::move(bus));
@@ -122,10 +123,10 @@ void StatusNotifierItem::connected(GRef<GDBusConnection> connection) {
   registration_ =
       g_dbus_connection_register_object(bus, kPath, interface_info(), &vtable, this, nullptr, error.out());
   if (!registration_) {
-    tray_log("the tray icon is not shown: " + error.message());
+    log_line("tray", "the tray icon is not shown: " + error.message());
     return;
   }
-  if (auto exported = menu_.export_on(bus); !exported) tray_log(exported.message());
+  if (auto exported = menu_.export_on(bus); !exported) log_line("tray", exported.message());
 
   owner_id_ = g_bus_own_name_on_connection(
       bus, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
@@ -137,7 +138,7 @@ void StatusNotifierItem::connected(GRef<GDBusConnection> connection) {
       +[](GDBusConnection*, const char* name, gpointer self) noexcept {
         auto* item = static_cast<StatusNotifierItem*>(self);
         item->name_owned_ = false;
-        tray_log(std::string("the tray icon cannot have its bus name ") + name + ", it is not shown");
+        log_line("tray", std::string("the tray icon cannot have its bus name ") + name + ", it is not shown");
       },
       this, nullptr);
   watch_id_ = g_bus_watch_name_on_connection(
@@ -150,11 +151,11 @@ void StatusNotifierItem::connected(GRef<GDBusConnection> connection) {
       +[](GDBusConnection*, const char*, gpointer self) noexcept {
         auto* item = static_cast<StatusNotifierItem*>(self);
         if (item->watcher_present_)
-          tray_log("the tray host went away; the icon shows again when one starts");
+          log_line("tray", "the tray host went away; the icon shows again when one starts");
         else if (!item->watcher_known_)
-          tray_log(
-              "no tray host (org.kde.StatusNotifierWatcher) on the session bus; the icon shows once one "
-              "starts");
+          log_line("tray",
+                   "no tray host (org.kde.StatusNotifierWatcher) on the session bus; the icon shows once one "
+                   "starts");
         item->watcher_present_ = false;
         item->watcher_known_ = true;
       },

@@ -7,11 +7,11 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/log.h"
 #include "platform/base/text.h"
 #include "platform/runtime/main_thread.h"
 #include "platform/services/tray/icon_file.h"
 #include "platform/services/tray/status_notifier_item.h"
-#include "platform/services/tray/tray_log.h"
 
 namespace platform::services::tray {
 namespace {
@@ -33,9 +33,9 @@ void guarded(const std::string& what, F&& listener) noexcept {
   try {
     listener();
   } catch (const std::exception& e) {
-    tray_log(what + " failed: " + e.what());
+    log_line("tray", what + " failed: " + e.what());
   } catch (...) {
-    tray_log(what + " failed");
+    log_line("tray", what + " failed");
   }
 }
 
@@ -84,7 +84,7 @@ Result<std::shared_ptr<TrayIcon>> build_tray(app::App& app, TrayConfig config) {
         (std::filesystem::path(g_get_user_runtime_dir()) / icon_name_for(app.context().identifier) / "tray")
             .string();
     if (auto written = write_icon_png(config.icon, look.icon_theme_path, look.icon_name); !written)
-      tray_log(written.message());
+      log_line("tray", written.message());
     look.icon = std::move(config.icon);
     look.tooltip = config.tooltip.value_or("");
     look.menu_on_left_click = config.menu_on_left_click;

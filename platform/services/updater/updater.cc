@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/base/fatal.h"
+#include "platform/runtime/process.h"
 #include "platform/semver/semver.h"
 #include "platform/services/updater/base64.h"
 #include "platform/services/updater/http_get.h"
@@ -12,7 +14,6 @@
 #include "platform/services/updater/quote.h"
 #include "platform/services/updater/release_manifest.h"
 #include "platform/services/updater/replace_file.h"
-#include "platform/services/updater/restart.h"
 
 namespace platform::updater {
 namespace {
@@ -43,7 +44,7 @@ Result<std::string> decode_text(std::string_view base64, const char* what) {
 
 Result<Updater> Updater::create(UpdaterConfig config) {
   if (config.endpoints.empty()) return make_error("no update endpoint is configured");
-  auto path = running_program_path();
+  auto path = runtime::program_path();
   if (!path) return make_error("cannot determine the running program's path: " + path.message());
   return Updater(std::move(config), std::move(*path));
 }
@@ -102,6 +103,9 @@ Status Updater::install(const Update& update, std::span<const std::uint8_t> byte
   return replace_file(program_path_, bytes);
 }
 
-void Updater::restart() const { exec_program(program_path_); }
+void Updater::restart() const {
+  platform::fatal("cannot restart " + quote(program_path_) + ": " +
+                  runtime::exec_program(program_path_).message);
+}
 
 }  // namespace platform::updater

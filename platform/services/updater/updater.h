@@ -38,7 +38,7 @@ struct Update {
 class Updater {
  public:
   // Fails when no endpoint is configured or the running program's path cannot
-  // be determined (see running_program_path()).
+  // be determined (see runtime::program_path()).
   static Result<Updater> create(UpdaterConfig config);
 
   // Fetches the manifest from the first endpoint; offers its release only

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/runtime/process.h"
 #include "platform/services/updater/base64.h"
-#include "platform/services/updater/restart.h"
 #include "platform/services/updater/updater.h"
 #include "test_support.h"
 
@@ -193,10 +193,9 @@ TEST_F(Install, RestartStartsTheProgramWithTheSameArgumentsAndNoInheritedDescrip
   });
   ASSERT_EQ(status, 0);
 
-  auto args = own_arguments();
-  ASSERT_TRUE(args) << args.message();
+  const auto& args = platform::runtime::process_arguments();
   std::string expected;
-  for (std::size_t i = 1; i < args->size(); ++i) expected += "arg:" + (*args)[i] + "\n";
+  for (std::size_t i = 1; i < args.size(); ++i) expected += "arg:" + args[i] + "\n";
   std::string seen = read_file(out);
   EXPECT_EQ(seen.substr(0, expected.size()), expected);
   std::string fds = "\n" + seen.substr(expected.size());

@@ -1,6 +1,5 @@
 // The pending update and the update action on a real application (under its
 // own Xvfb), the real updater, a local https feed and the real minisign tool.
-#include "tests/support/private_display.h"
 #include "src/updates/update_action.h"
 
 #include <glib.h>
@@ -24,6 +23,7 @@
 #include "src/updates/update_check.h"
 #include "test_app.h"
 #include "test_support.h"
+#include "tests/support/private_display.h"
 
 namespace {
 

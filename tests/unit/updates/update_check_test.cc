@@ -11,19 +11,23 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/base/log.h"
 #include "platform/services/updater/base64.h"
 #include "platform/services/updater/release_manifest.h"
 #include "src/updates/diagnostics.h"
 #include "src/updates/update_loop.h"
-#include "stderr_capture.h"
 #include "test_support.h"
+#include "tests/support/stderr_capture.h"
 
 namespace {
 
 using namespace dazo_desktop::updates;
 using namespace updater_test;
+using dazo_test::StderrCapture;
 using platform::updater::base64_encode;
-using updates_test::StderrCapture;
+
+// A diagnostic as it reads on standard error, without its newline.
+std::string line(std::string_view text) { return platform::log_text(kUpdateLogTag, text); }
 
 class FetchVerifiedUpdate : public ::testing::Test {
  protected:
@@ -95,7 +99,7 @@ class FetchVerifiedUpdate : public ::testing::Test {
 
 TEST_F(FetchVerifiedUpdate, WritesOneLinePerStepAndKeepsOnlyAVerifiedPackage) {
   const std::string good = signature_of(ours_, "good.bin");
-  const std::string found = found_line("0.9.2", "0.9.1") + "\n";
+  const std::string found = line(found_text("0.9.2", "0.9.1")) + "\n";
   struct Row {
     const char* name;
     std::string endpoint;
@@ -107,17 +111,17 @@ TEST_F(FetchVerifiedUpdate, WritesOneLinePerStepAndKeepsOnlyAVerifiedPackage) {
       {"pre-release of the running version", serve_manifest("beta.json", "0.9.1-beta.1", "/good.bin", good),
        false, ""},
       {"higher version", serve_manifest("higher.json", "0.9.2", "/good.bin", good), true,
-       found + verified_line("0.9.2") + "\n"},
+       found + line(verified_text("0.9.2")) + "\n"},
       {"package missing", serve_manifest("missing.json", "0.9.2", "/gone.bin", good), false,
-       found + refused_line("0.9.2", "`Download request failed with status: 404 Not Found`") + "\n"},
+       found + line(refused_text("0.9.2", "`Download request failed with status: 404 Not Found`")) + "\n"},
       {"signed by another key",
        serve_manifest("theirs.json", "0.9.2", "/theirs.bin", signature_of(theirs_, "theirs.bin")), false,
-       found + refused_line("0.9.2", "…")},
-      {"feed missing", server_->https_url("/no-feed.json"), false, check_failed_line("…")},
+       found + line(refused_text("0.9.2", "…"))},
+      {"feed missing", server_->https_url("/no-feed.json"), false, line(check_failed_text("…"))},
       {"same version, no entry for this platform",
        serve_feed("elsewhere-same.json", "0.9.1", "linux-elsewhere"), false, ""},
       {"higher version, no entry for this platform",
-       serve_feed("elsewhere-higher.json", "0.9.2", "linux-elsewhere"), false, check_failed_line("…")},
+       serve_feed("elsewhere-higher.json", "0.9.2", "linux-elsewhere"), false, line(check_failed_text("…"))},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,8 +1,7 @@
 #include "device/native/src/audio_capture/capture_stream.h"
 
-#include <unistd.h>
-
 #include "device/native/src/audio_capture/sample_conversion.h"
+#include "platform/base/log.h"
 
 namespace dazo_device {
 
@@ -49,9 +48,7 @@ void on_samples_u16(CaptureCallbackState& state, std::span<const uint16_t> sampl
 }
 
 void on_capture_error(const std::string& text) {
-  std::string line = "[dazo-device] alsa stream error: " + text + "\n";
-  // One write, so the line does not interleave with other threads' output.
-  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  platform::log_line("dazo-device", "alsa stream error: " + text);
 }
 
 DeviceResult<audio::InputStream> build_capture_stream(const audio::Device& device,

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace updates_test {
+namespace dazo_test {
 
 // Sends standard error (the descriptor itself) to a file until text() or the
 // end of the object.
@@ -17,7 +17,7 @@ class StderrCapture {
   StderrCapture() {
     std::fflush(stderr);
     const char* base = std::getenv("TMPDIR");
-    path_ = std::string(base && *base ? base : "/tmp") + "/updates-stderr-XXXXXX";
+    path_ = std::string(base && *base ? base : "/tmp") + "/dazo-stderr-XXXXXX";
     int fd = mkstemp(path_.data());
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     saved_ = dup(STDERR_FILENO);
@@ -56,4 +56,4 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-}  // namespace updates_test
+}  // namespace dazo_test
