@@ -5,18 +5,19 @@
 namespace dazo_desktop::bridge {
 namespace {
 
-void desktop_read_file(platform::app::App& app, platform::ipc::Invoke& call) {
+platform::Result<platform::ipc::Reply> desktop_read_file(platform::app::App& app,
+                                                         const platform::ipc::Invoke& call) {
   auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
+  if (!desktop) return desktop.error();
   auto path = platform::ipc::Args(call).text("path");
-  if (!path) return call.reject(path.message());
+  if (!path) return path.error();
   auto bytes = links::read_opened_file(**desktop, *path);
-  if (!bytes) return call.reject(bytes.message());
-  call.resolve_raw(std::move(*bytes));
+  if (!bytes) return bytes.error();
+  return std::move(*bytes);
 }
 
 }  // namespace
 
-void add_read_file_command(CommandTable& table) { table["desktop_read_file"] = desktop_read_file; }
+void add_read_file_command(CommandTable& table) { table["desktop_read_file"] = answering(desktop_read_file); }
 
 }  // namespace dazo_desktop::bridge
