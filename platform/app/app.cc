@@ -1,9 +1,11 @@
 #include "platform/app/app.h"
 
 #include <fcntl.h>
+#include <glib-unix.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,9 +16,6 @@
 #include "platform/paths/app_dirs.h"
 #include "platform/runtime/main_thread.h"
 #include "platform/webview/gtk_main.h"
-
-#include <glib-unix.h>
-#include <csignal>
 
 namespace platform::app {
 
@@ -52,7 +51,9 @@ Status App::add_capability(const acl::Capability& capability) {
   return context_.authority->add_capability(capability);
 }
 
-std::optional<std::filesystem::path> App::config_dir() const { return paths::app_config_dir(context_.identifier); }
+std::optional<std::filesystem::path> App::config_dir() const {
+  return paths::app_config_dir(context_.identifier);
+}
 
 std::string App::asset_url(std::string_view path) const {
   std::string url(kAssetScheme);
@@ -63,7 +64,7 @@ std::string App::asset_url(std::string_view path) const {
   return url;
 }
 
-bool App::trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts) {
+Status App::trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts) {
   return runtime::run_on_main([&] { return schemes_->trust_certificate_for_hosts(pem_path, hosts); });
 }
 
@@ -120,7 +121,8 @@ void App::restart() {
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     target = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "/proc/self/exe";
     constexpr std::string_view kDeleted = " (deleted)";
-    if (target.size() > kDeleted.size() && target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
+    if (target.size() > kDeleted.size() && target.ends_with(kDeleted))
+      target.resize(target.size() - kDeleted.size());
   }
   execv(target.c_str(), argv.data());
   fatal("failed to restart the application: " + std::string(std::strerror(errno)));

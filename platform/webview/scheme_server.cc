@@ -24,8 +24,10 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
     webkit_uri_scheme_response_set_content_type(scheme_response.get(), response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   // The header list replaces the response's own headers, the content type's included.
-  if (!response.content_type.empty()) soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
-  for (auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (!response.content_type.empty())
+    soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
+  for (auto& [name, value] : response.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(scheme_response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, scheme_response.get());
 }
@@ -101,19 +103,21 @@ void SchemeServer::install() {
       nullptr);
   webkit_web_context_register_uri_scheme(
       context, ipc_scheme_.c_str(),
-      +[](WebKitURISchemeRequest* request, gpointer self) noexcept { on_ipc_request(request, self); }, this, nullptr);
+      +[](WebKitURISchemeRequest* request, gpointer self) noexcept { on_ipc_request(request, self); }, this,
+      nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme_.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, ipc_scheme_.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ipc_scheme_.c_str());
 }
 
-bool SchemeServer::trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts) {
+Status SchemeServer::trust_certificate_for_hosts(const std::string& pem_path,
+                                                 const std::vector<std::string>& hosts) {
   GErrorPtr error;
   auto cert = GRef<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(pem_path.c_str(), error.out()));
-  if (!cert) return false;
+  if (!cert) return make_error(error.message());
   for (auto& host : hosts)
     webkit_web_context_allow_tls_certificate_for_host(windows_.web_context(), cert.get(), host.c_str());
-  return true;
+  return {};
 }
 
 void SchemeServer::on_asset_request(void* raw, void* data) {

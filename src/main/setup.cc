@@ -3,9 +3,9 @@
 #include "src/access/os_remote_capability.h"
 #include "src/config/build_config.h"
 #include "src/config/overrides.h"
+#include "src/links/plugins.h"
 #include "src/main/shell_main.h"
 #include "src/state/desktop.h"
-#include "src/links/plugins.h"
 #include "src/tray/plugins.h"
 #include "src/tray/tray.h"
 #include "src/updates/plugins.h"
@@ -22,7 +22,8 @@ void trust_test_certificate(platform::app::App& app, const channel::ChannelConfi
   if (!pem || !*pem) return;
   std::vector<std::string> hosts{config.auth_host};
   if (config.home_url.host()) hosts.push_back(*config.home_url.host());
-  if (!app.trust_certificate_for_hosts(pem, hosts)) platform::fatal(std::string("cannot read test certificate ") + pem);
+  if (auto trusted = app.trust_certificate_for_hosts(pem, hosts); !trusted)
+    platform::fatal(std::string("cannot read test certificate ") + pem + ": " + trusted.message());
 #else
   (void)app;
   (void)config;
@@ -39,7 +40,8 @@ platform::Status setup_app(platform::app::App& app, const channel::ChannelConfig
   auto prefs = state::load_prefs(prefs_path);
   app.manage_shared(std::make_shared<state::Desktop>(config, prefs_path, std::move(prefs)));
 
-  if (auto granted = app.add_capability(access::build_os_remote_capability(config.home_url.origin())); !granted)
+  if (auto granted = app.add_capability(access::build_os_remote_capability(config.home_url.origin()));
+      !granted)
     return granted;
 
   if (auto main_window = window::create_main_window(app); !main_window) return main_window.error();
