@@ -99,7 +99,7 @@ Prefs parse_prefs(std::string_view text) {
   // trailing text, and its parser takes only well-formed UTF-8.
   auto parsed = platform::ipc::take_json(text);
   if (!parsed.ok()) return {};
-  return read_record(parsed.value).value_or(Prefs{});
+  return read_record(*parsed).value_or(Prefs{});
 }
 
 Prefs load_prefs(const std::optional<fs::path>& path) {

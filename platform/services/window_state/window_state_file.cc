@@ -18,8 +18,8 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
   if (!in) return state;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto parsed = ipc::take_json(text);
-  if (!parsed.ok() || !parsed.value.is_object()) return state;
-  const nlohmann::json& json = parsed.value;
+  if (!parsed.ok() || !parsed->is_object()) return state;
+  const nlohmann::json& json = *parsed;
   for (auto it = json.begin(); it != json.end(); ++it) {
     const nlohmann::json& entry = it.value();
     if (!entry.is_object()) continue;
