@@ -87,7 +87,7 @@ platform::Result<Reply> desktop_set_theme(App& app, const Invoke& call) {
   if (state::prefs_snapshot(d).theme != stored) {
     std::lock_guard lock(d.prefs_mutex);
     d.prefs.theme = stored;
-    state::save_prefs(d.prefs_path, d.prefs);
+    (void)state::save_prefs(d.prefs_path, d.prefs);
   }
   for (auto& window : app.windows().all()) {
     (void)window->set_background(dark ? window::kDarkBackground : window::kLightBackground);

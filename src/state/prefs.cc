@@ -60,24 +60,31 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
   }
 }
 
-bool write_all(int fd, std::string_view data) {
+platform::Error os_error(const std::string& what, const fs::path& path) {
+  return platform::make_error(what + " " + path.string() + ": " +
+                              std::error_code(errno, std::generic_category()).message());
+}
+
+platform::Status write_all(int fd, std::string_view data, const fs::path& path) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return os_error("cannot write", path);
+    if (n == 0) return platform::make_error("cannot write " + path.string() + ": nothing was written");
     data.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return {};
 }
 
 // Written and flushed to disk before it may replace the real file, so a crash
 // never leaves "desktop.json" empty or torn.
-bool write_flushed(const fs::path& path, std::string_view text) {
+platform::Status write_flushed(const fs::path& path, std::string_view text) {
   platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) return false;
-  if (!write_all(fd.get(), text)) return false;
-  if (::fsync(fd.get()) != 0) return false;
-  return ::close(fd.release()) == 0;
+  if (!fd) return os_error("cannot open", path);
+  if (auto written = write_all(fd.get(), text, path); !written) return written;
+  if (::fsync(fd.get()) != 0) return os_error("cannot flush", path);
+  if (::close(fd.release()) != 0) return os_error("cannot close", path);
+  return {};
 }
 
 // Makes the rename itself durable.
@@ -129,19 +136,20 @@ fs::path temp_save_path(const fs::path& path) {
   return temp;
 }
 
-void save_prefs(const std::optional<fs::path>& prefs_path, const Prefs& prefs) {
-  if (!prefs_path) return;
+platform::Status save_prefs(const std::optional<fs::path>& prefs_path, const Prefs& prefs) {
+  if (!prefs_path) return {};
   const fs::path parent = prefs_path->parent_path();
   if (!parent.empty()) {
     std::error_code ignored;
     fs::create_directories(parent, ignored);  // mode 0777 less the umask
   }
   auto text = prefs_to_json(prefs);
-  if (!text) return;
+  if (!text) return text.error();
   const fs::path temp = temp_save_path(*prefs_path);
-  if (!write_flushed(temp, *text)) return;
-  if (::rename(temp.c_str(), prefs_path->c_str()) != 0) return;
+  if (auto written = write_flushed(temp, *text); !written) return written;
+  if (::rename(temp.c_str(), prefs_path->c_str()) != 0) return os_error("cannot replace", *prefs_path);
   flush_directory(parent);
+  return {};
 }
 
 }  // namespace dazo_desktop::state
