@@ -19,7 +19,7 @@ double median_ms(const std::string& body) {
     auto taken = platform::ipc::take_json(body);
     const auto end = std::chrono::steady_clock::now();
     if (!taken.ok()) {
-      std::fprintf(stderr, "[bench] the body was refused: %s\n", taken.message.c_str());
+      std::fprintf(stderr, "[bench] the body was refused: %s\n", taken.error().message.c_str());
       std::exit(1);
     }
     runs.push_back(std::chrono::duration<double, std::milli>(end - start).count());

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
+
+#include "platform/base/result.h"
 
 namespace dazo_device {
 
@@ -56,39 +56,6 @@ nlohmann::ordered_json serialize_device_error(const DeviceError& error);
 
 // A value or the DeviceError that stopped it.
 template <class T>
-class [[nodiscard]] DeviceResult {
- public:
-  DeviceResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  DeviceResult(DeviceError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  const DeviceError& error() const& { return std::get<1>(v_); }
-  DeviceError&& error() && { return std::get<1>(std::move(v_)); }
-
- private:
-  std::variant<T, DeviceError> v_;
-};
-
-template <>
-class [[nodiscard]] DeviceResult<void> {
- public:
-  DeviceResult() = default;
-  DeviceResult(DeviceError error) : error_(std::move(error)) {}  // NOLINT
-
-  bool ok() const { return !error_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  const DeviceError& error() const { return *error_; }
-
- private:
-  std::optional<DeviceError> error_;
-};
+using DeviceResult = platform::Result<T, DeviceError>;
 
 }  // namespace dazo_device

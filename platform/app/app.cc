@@ -63,7 +63,7 @@ std::string App::asset_url(std::string_view path) const {
   return url;
 }
 
-bool App::trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts) {
+Status App::trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts) {
   return runtime::run_on_main([&] { return schemes_->trust_certificate_for_hosts(pem_path, hosts); });
 }
 

@@ -78,7 +78,7 @@ class App {
   std::string asset_url(std::string_view path) const;
 
   // Test builds: trust a certificate for the given hosts in every web view.
-  bool trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts);
+  Status trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts);
 
   void on_exit(std::function<void()> hook);
   // Ends the process with the exit code after the exit hooks ran.

@@ -115,10 +115,10 @@ void App::handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder
   } else if (!request.body.empty()) {
     auto parsed = ipc::take_json(
         std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
-    if (parsed.fault == ipc::JsonFault::syntax)
+    if (!parsed && parsed.error().fault == ipc::JsonFault::syntax)
       return reject("the arguments of " + command + " are not valid JSON");
-    if (!parsed.ok()) return reject("invalid args for command `" + command + "`: " + parsed.message);
-    payload = ipc::Payload(std::move(parsed.value));
+    if (!parsed) return reject("invalid args for command `" + command + "`: " + parsed.error().message);
+    payload = ipc::Payload(std::move(parsed).value());
   }
 
   try {

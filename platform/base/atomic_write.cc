@@ -11,14 +11,17 @@
 namespace platform {
 namespace {
 
-Error os_error(int code) { return make_error(std::system_category().message(code)); }
+// Says which step failed on which file, and why.
+Error os_error(const char* what, const std::filesystem::path& path, int code) {
+  return make_error(std::string(what) + " " + path.string() + ": " + std::system_category().message(code));
+}
 
-Status write_all(int fd, std::string_view bytes) {
+Status write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error(errno);
-    if (n == 0) return os_error(EIO);
+    if (n < 0) return os_error("cannot write", path, errno);
+    if (n == 0) return os_error("cannot write", path, EIO);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
@@ -30,13 +33,14 @@ Status write_file_atomically(const std::filesystem::path& file, const std::files
                              std::string_view bytes, mode_t mode) {
   // Whatever holds the temporary name goes first; O_EXCL then refuses anything
   // that appears there meanwhile, links included.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return os_error(errno);
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
+    return os_error("cannot remove", temporary, errno);
   UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!fd) return os_error(errno);
-  if (auto written = write_all(fd.get(), bytes); !written) return written;
-  if (::fsync(fd.get()) != 0) return os_error(errno);
-  if (::close(fd.release()) != 0) return os_error(errno);
-  if (::rename(temporary.c_str(), file.c_str()) != 0) return os_error(errno);
+  if (!fd) return os_error("cannot open", temporary, errno);
+  if (auto written = write_all(fd.get(), bytes, temporary); !written) return written;
+  if (::fsync(fd.get()) != 0) return os_error("cannot flush", temporary, errno);
+  if (::close(fd.release()) != 0) return os_error("cannot close", temporary, errno);
+  if (::rename(temporary.c_str(), file.c_str()) != 0) return os_error("cannot replace", file, errno);
   const std::filesystem::path dir = file.parent_path();
   UniqueFd dir_fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd) ::fsync(dir_fd.get());

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <concepts>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -13,13 +16,29 @@ struct Error {
 
 inline Error make_error(std::string message) { return Error{std::move(message)}; }
 
-// An expected-like value: either a T or an Error. Errors are values here and
-// never cross a C callback or the page bridge as exceptions.
-template <class T>
+// An expected-like value: either a T or an E. Errors are values here and
+// never cross a C callback or the page bridge as exceptions. E defaults to a
+// plain message; a module with its own codes (the device plugin) names its own.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit by design
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  using value_type = T;
+  using error_type = E;
+
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+  // Anything a T is made from, so a body may return the value it built.
+  template <class U>
+  requires(!std::same_as<std::remove_cvref_t<U>, T> && !std::same_as<std::remove_cvref_t<U>, E> &&
+           !std::same_as<std::remove_cvref_t<U>, Result> && std::convertible_to<U&&, T>) Result(U&& value)
+      : v_(std::in_place_index<0>, std::forward<U>(value)) {}  // NOLINT
+
+  // A result of another value type with the same error, its value converted.
+  template <class U>
+  requires(!std::same_as<U, T> && std::convertible_to<U&&, T>) Result(Result<U, E> other)  // NOLINT
+      : v_(other ? std::variant<T, E>(std::in_place_index<0>, std::move(other).value())
+                 : std::variant<T, E>(std::in_place_index<1>, std::move(other).error())) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -32,28 +51,31 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const Error& error() const& { return std::get<1>(v_); }
-  Error&& error() && { return std::get<1>(std::move(v_)); }
-  const std::string& message() const { return error().message; }
+  const E& error() const& { return std::get<1>(v_); }
+  E&& error() && { return std::get<1>(std::move(v_)); }
+  const std::string& message() const requires std::same_as<E, Error> { return error().message; }
 
  private:
-  std::variant<T, Error> v_;
+  std::variant<T, E> v_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
  public:
-  Result() = default;
-  Result(Error error) : error_(std::move(error)), failed_(true) {}  // NOLINT
+  using value_type = void;
+  using error_type = E;
 
-  bool ok() const { return !failed_; }
+  Result() = default;
+  Result(E error) : error_(std::move(error)) {}  // NOLINT
+
+  bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return error_; }
-  const std::string& message() const { return error_.message; }
+  const E& error() const& { return *error_; }
+  E&& error() && { return *std::move(error_); }
+  const std::string& message() const requires std::same_as<E, Error> { return error().message; }
 
  private:
-  Error error_;
-  bool failed_ = false;
+  std::optional<E> error_;
 };
 
 using Status = Result<void>;

@@ -1,6 +1,7 @@
 #include "platform/ipc/json_intake.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,13 +47,10 @@ class Builder {
   }
 
   JsonIntake finish(bool parsed) && {
-    JsonIntake intake = std::move(result_);
-    if (!parsed && intake.ok()) {  // the parser stops only through a refusal; if not, still no value
-      intake.fault = JsonFault::syntax;
-      intake.message = "not valid JSON";
-    }
-    if (intake.ok()) intake.value = std::move(root_);
-    return intake;
+    if (refusal_) return std::move(*refusal_);
+    // The parser stops only through a refusal; if not, still no value.
+    if (!parsed) return JsonRefusal{JsonFault::syntax, {}, "not valid JSON"};
+    return std::move(root_);
   }
 
  private:
@@ -86,25 +84,18 @@ class Builder {
   }
 
   bool refuse(JsonFault fault, std::string message, std::string key = {}) {
-    if (result_.ok()) {
-      result_.fault = fault;
-      result_.message = std::move(message);
-      result_.key = std::move(key);
-    }
+    if (!refusal_) refusal_ = JsonRefusal{fault, std::move(key), std::move(message)};
     return false;
   }
 
   json root_;
   std::vector<json*> open_;
   json* slot_ = nullptr;
-  JsonIntake result_;
+  std::optional<JsonRefusal> refusal_;
 };
 
-JsonIntake refused(JsonFault fault, std::string message) {
-  JsonIntake intake;
-  intake.fault = fault;
-  intake.message = std::move(message);
-  return intake;
+JsonRefusal refused(JsonFault fault, std::string message) {
+  return JsonRefusal{fault, {}, std::move(message)};
 }
 
 }  // namespace

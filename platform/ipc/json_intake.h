@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result.h"
+
 namespace platform::ipc {
 
 // The deepest nesting of arrays and objects taken in. The JSON library copies,
@@ -12,17 +14,16 @@ namespace platform::ipc {
 // stays far from the end of any thread's stack.
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
-enum class JsonFault { none, syntax, nul_byte, too_deep, duplicate_key };
+enum class JsonFault { syntax, nul_byte, too_deep, duplicate_key };
 
-// What became of one JSON text taken from outside the shell.
-struct JsonIntake {
-  nlohmann::json value;  // null unless ok()
-  JsonFault fault = JsonFault::none;
+// Why a JSON text taken from outside the shell was refused.
+struct JsonRefusal {
+  JsonFault fault = JsonFault::syntax;
   std::string key;      // the key given twice, for duplicate_key
-  std::string message;  // why the text was refused, fit to show a user
-
-  bool ok() const { return fault == JsonFault::none; }
+  std::string message;  // fit to show a user
 };
+
+using JsonIntake = Result<nlohmann::json, JsonRefusal>;
 
 // Every JSON text from a page, a peer or a file goes through here. The text
 // must hold exactly one value with only space, tab, line feed or carriage

@@ -26,7 +26,7 @@ void* thread_entry(void* arg) {
 }
 }  // namespace
 
-ThreadStart run_with_stack(std::size_t stack_bytes, std::function<void()> body) {
+Status run_with_stack(std::size_t stack_bytes, std::function<void()> body) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, stack_bytes);
@@ -36,10 +36,10 @@ ThreadStart run_with_stack(std::size_t stack_bytes, std::function<void()> body) 
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     delete heap;
-    return {false, std::strerror(rc)};
+    return make_error(std::strerror(rc));
   }
   pthread_join(thread, nullptr);
-  return {true, {}};
+  return {};
 }
 
 void set_current_thread_name(const std::string& name) {

@@ -151,14 +151,14 @@ void SchemeServer::install() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ipc_scheme_.c_str());
 }
 
-bool SchemeServer::trust_certificate_for_hosts(const std::string& pem_path,
-                                               const std::vector<std::string>& hosts) {
+Status SchemeServer::trust_certificate_for_hosts(const std::string& pem_path,
+                                                 const std::vector<std::string>& hosts) {
   GErrorPtr error;
   auto cert = GRef<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(pem_path.c_str(), error.out()));
-  if (!cert) return false;
+  if (!cert) return make_error(error.message());
   for (auto& host : hosts)
     webkit_web_context_allow_tls_certificate_for_host(windows_.web_context(), cert.get(), host.c_str());
-  return true;
+  return {};
 }
 
 void SchemeServer::on_asset_request(void* raw, void* data) {

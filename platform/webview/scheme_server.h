@@ -25,7 +25,7 @@ struct SchemeResponse {
 // A request to the IPC scheme, with what WebKit itself says about its sender.
 struct IpcRequest {
   std::string method;
-  std::string path;  // still percent-encoded, without the leading '/'
+  std::string path;                   // still percent-encoded, without the leading '/'
   std::optional<std::string> origin;  // the Origin header WebKit set
   std::string content_type;
   std::string document_token;  // which document of the web view the bridge says it is; proves nothing alone
@@ -49,7 +49,7 @@ class SchemeServer {
   // Registers both schemes; call once on the main thread before any window.
   void install();
   // Test builds: trust a PEM certificate for the given hosts.
-  bool trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts);
+  Status trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts);
 
  private:
   static void on_asset_request(void* request, void* self);

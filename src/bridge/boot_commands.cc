@@ -14,24 +14,25 @@ namespace {
 using platform::app::App;
 using platform::ipc::Args;
 using platform::ipc::Invoke;
+using platform::ipc::Reply;
 
-void desktop_boot(App& app, Invoke& call) {
+platform::Result<Reply> desktop_boot(App& app, const Invoke& call) {
   auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
-  call.resolve(boot_reply(**desktop));
+  if (!desktop) return desktop.error();
+  return boot_reply(**desktop);
 }
 
-void desktop_info(App& app, Invoke& call) {
+platform::Result<Reply> desktop_info(App& app, const Invoke& call) {
   auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
-  call.resolve(desktop_info_reply(**desktop));
+  if (!desktop) return desktop.error();
+  return desktop_info_reply(**desktop);
 }
 
-void desktop_ready(App& app, Invoke& call) {
+platform::Result<Reply> desktop_ready(App& app, const Invoke& call) {
   auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
+  if (!desktop) return desktop.error();
   auto seated = Args(call).optional_bool("seated");
-  if (!seated) return call.reject(seated.message());
+  if (!seated) return seated.error();
   state::Desktop& d = **desktop;
 
   if (auto window = std::dynamic_pointer_cast<platform::webview::Window>(call.page())) {
@@ -47,14 +48,14 @@ void desktop_ready(App& app, Invoke& call) {
     for (const auto& link : links::seat_and_take_pending(d)) (void)links::emit_deep_link(app, link);
     tray::refresh_tray(app);
   }
-  call.resolve(nlohmann::json());
+  return nlohmann::json();
 }
 
-void desktop_route(App& app, Invoke& call) {
+platform::Result<Reply> desktop_route(App& app, const Invoke& call) {
   auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
+  if (!desktop) return desktop.error();
   auto path = Args(call).text("path");
-  if (!path) return call.reject(path.message());
+  if (!path) return path.error();
   state::Desktop& d = **desktop;
   if (call.window_label() == window::kMainLabel) {
     if (auto route = route_to_remember(*path, window::home_base_path(d.home_url()))) {
@@ -62,16 +63,16 @@ void desktop_route(App& app, Invoke& call) {
       if (!prefs.last_path || *prefs.last_path != *route) state::remember_last_path(d, *route);
     }
   }
-  call.resolve(nlohmann::json());
+  return nlohmann::json();
 }
 
 }  // namespace
 
 void add_boot_commands(CommandTable& table) {
-  table["desktop_boot"] = desktop_boot;
-  table["desktop_info"] = desktop_info;
-  table["desktop_ready"] = desktop_ready;
-  table["desktop_route"] = desktop_route;
+  table["desktop_boot"] = answering(desktop_boot);
+  table["desktop_info"] = answering(desktop_info);
+  table["desktop_ready"] = answering(desktop_ready);
+  table["desktop_route"] = answering(desktop_route);
 }
 
 }  // namespace dazo_desktop::bridge

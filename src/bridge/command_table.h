@@ -6,6 +6,7 @@
 
 #include "platform/app/app.h"
 #include "platform/ipc/args.h"
+#include "platform/ipc/reply.h"
 #include "src/state/desktop.h"
 
 namespace dazo_desktop::bridge {
@@ -14,12 +15,15 @@ namespace dazo_desktop::bridge {
 using CommandBody = std::function<void(platform::app::App&, platform::ipc::Invoke&)>;
 using CommandTable = std::map<std::string, CommandBody, std::less<>>;
 
+// A body whose result is the answer: its reply resolves the call, its error
+// rejects it. Only a body that answers later takes the call itself.
+using ReplyBody = platform::Result<platform::ipc::Reply> (*)(platform::app::App&,
+                                                             const platform::ipc::Invoke&);
+CommandBody answering(ReplyBody body);
+
 // The registered Desktop for a command's "desktop" argument, or the framework's
 // text for a state that was never registered.
 platform::Result<state::Desktop*> desktop_state_arg(platform::app::App& app, const std::string& command);
-
-// Answers a body's result: a value, or a rejection with its error text.
-void answer(platform::ipc::Invoke& call, const platform::Result<nlohmann::json>& result);
 
 // Each group of commands adds its bodies to the table.
 void add_boot_commands(CommandTable& table);

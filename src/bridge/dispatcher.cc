@@ -26,11 +26,10 @@ platform::Result<state::Desktop*> desktop_state_arg(platform::app::App& app, con
                               "`. You must call `.manage()` before using this command");
 }
 
-void answer(platform::ipc::Invoke& call, const platform::Result<nlohmann::json>& result) {
-  if (result)
-    call.resolve(*result);
-  else
-    call.reject(result.message());
+CommandBody answering(ReplyBody body) {
+  return [body](platform::app::App& app, platform::ipc::Invoke& call) {
+    platform::ipc::answer(call, body(app, call));
+  };
 }
 
 bool app_invoke_handler(platform::app::App& app, platform::ipc::Invoke& call) {

@@ -139,10 +139,10 @@ Result<std::vector<SpecItem>> read_spec_items(const json& items) {
 
 Result<std::vector<SpecItem>> parse_spec_items(std::string_view text) {
   auto parsed = platform::ipc::take_json(text);
-  if (parsed.fault == platform::ipc::JsonFault::syntax)
+  if (!parsed && parsed.error().fault == platform::ipc::JsonFault::syntax)
     return make_error("the menu items are not valid JSON");
-  if (!parsed.ok()) return make_error(std::move(parsed.message));
-  return read_spec_items(parsed.value);
+  if (!parsed) return make_error(std::move(parsed).error().message);
+  return read_spec_items(*parsed);
 }
 
 }  // namespace dazo_desktop::bridge

@@ -5,12 +5,16 @@
 namespace dazo_desktop::bridge {
 namespace {
 
+// Answers with a stream from the opened descriptor, not a reply built in
+// memory, so it takes the call itself rather than returning a reply.
 void desktop_read_file(platform::app::App& app, platform::ipc::Invoke& call) {
-  auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
-  auto path = platform::ipc::Args(call).text("path");
-  if (!path) return call.reject(path.message());
-  auto opened = links::open_opened_file(**desktop, *path);
+  auto opened = [&]() -> platform::Result<links::OpenedFile> {
+    auto desktop = desktop_state_arg(app, call.command());
+    if (!desktop) return desktop.error();
+    auto path = platform::ipc::Args(call).text("path");
+    if (!path) return path.error();
+    return links::open_opened_file(**desktop, *path);
+  }();
   if (!opened) return call.reject(opened.message());
   call.resolve_file(std::move(opened->fd), opened->size);
 }

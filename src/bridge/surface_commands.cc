@@ -20,8 +20,8 @@ namespace {
 using platform::app::App;
 using platform::ipc::Args;
 using platform::ipc::Invoke;
+using platform::ipc::Reply;
 using platform::webview::Theme;
-
 
 platform::Result<MenuSpec*> menu_spec_arg(App& app, const std::string& command) {
   if (auto* spec = app.try_state<MenuSpec>()) return spec;
@@ -29,42 +29,42 @@ platform::Result<MenuSpec*> menu_spec_arg(App& app, const std::string& command) 
                               "`. You must call `.manage()` before using this command");
 }
 
-void desktop_notify(App& app, Invoke& call) {
+platform::Result<Reply> desktop_notify(App& app, const Invoke& call) {
   Args args(call);
   auto title = args.text("title");
-  if (!title) return call.reject(title.message());
+  if (!title) return title.error();
   auto body = args.optional_text("body");
-  if (!body) return call.reject(body.message());
+  if (!body) return body.error();
 
   platform::services::notification::Notification notification{std::move(*title), std::nullopt};
   // A body of white space only is no body; a real one keeps its blanks.
   if (*body && !platform::trim_unicode_whitespace(**body).empty()) notification.body = std::move(**body);
   if (auto* service = app.plugin<platform::services::notification::NotificationPlugin>())
     service->notify(std::move(notification));
-  call.resolve(nlohmann::json());
+  return nlohmann::json();
 }
 
-void desktop_set_menu(App& app, Invoke& call) {
+platform::Result<Reply> desktop_set_menu(App& app, const Invoke& call) {
   auto spec = menu_spec_arg(app, call.command());
-  if (!spec) return call.reject(spec.message());
+  if (!spec) return spec.error();
   Args args(call);
   auto value = args.value("items");
-  if (!value) return call.reject(value.message());
+  if (!value) return value.error();
   auto items = read_spec_items(*value);
-  if (!items) return call.reject(args.invalid("items", items.message()).message);
+  if (!items) return args.invalid("items", items.message());
   {
     std::lock_guard lock((*spec)->mutex);
     (*spec)->items = std::move(*items);
   }
   tray::refresh_tray(app);
-  call.resolve(nlohmann::json());
+  return nlohmann::json();
 }
 
-void desktop_set_badge(App& app, Invoke& call) {
+platform::Result<Reply> desktop_set_badge(App& app, const Invoke& call) {
   auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
+  if (!desktop) return desktop.error();
   auto count = Args(call).i64("count");
-  if (!count) return call.reject(count.message());
+  if (!count) return count.error();
 
   if (auto change = tray::exchange_inbox_count((*desktop)->badge, *count)) {
     // The launcher entry is the desktop file's, named after the application.
@@ -72,14 +72,14 @@ void desktop_set_badge(App& app, Invoke& call) {
       (void)platform::services::badge::set_count(app.context().identifier + ".desktop", change->badge);
     tray::refresh_tray(app);
   }
-  call.resolve(nlohmann::json());
+  return nlohmann::json();
 }
 
-void desktop_set_theme(App& app, Invoke& call) {
+platform::Result<Reply> desktop_set_theme(App& app, const Invoke& call) {
   auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
+  if (!desktop) return desktop.error();
   auto theme = Args(call).text("theme");
-  if (!theme) return call.reject(theme.message());
+  if (!theme) return theme.error();
   state::Desktop& d = **desktop;
 
   const bool dark = *theme == "dark";
@@ -87,56 +87,54 @@ void desktop_set_theme(App& app, Invoke& call) {
   if (state::prefs_snapshot(d).theme != stored) {
     std::lock_guard lock(d.prefs_mutex);
     d.prefs.theme = stored;
-    state::save_prefs(d.prefs_path, d.prefs);
+    (void)state::save_prefs(d.prefs_path, d.prefs);
   }
   for (auto& window : app.windows().all()) {
     (void)window->set_background(dark ? window::kDarkBackground : window::kLightBackground);
     (void)window->set_theme(dark ? Theme::Dark : Theme::Light);
   }
-  call.resolve(nlohmann::json());
+  return nlohmann::json();
 }
 
-void desktop_open_window(App& app, Invoke& call) {
+platform::Result<Reply> desktop_open_window(App& app, const Invoke& call) {
   auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return call.reject(desktop.message());
+  if (!desktop) return desktop.error();
   auto path = Args(call).text("path");
-  if (!path) return call.reject(path.message());
+  if (!path) return path.error();
 
   const platform::url::Url address = window::resolve_route_url((*desktop)->home_url(), *path);
-  if (auto opened = window::open_secondary_window(app, address.href()); !opened)
-    return call.reject(opened.message());
-  call.resolve(nlohmann::json());
+  if (auto opened = window::open_secondary_window(app, address.href()); !opened) return opened.error();
+  return nlohmann::json();
 }
 
-void desktop_open_external(App&, Invoke& call) {
+platform::Result<Reply> desktop_open_external(App&, const Invoke& call) {
   auto text = Args(call).text("url");
-  if (!text) return call.reject(text.message());
+  if (!text) return text.error();
   auto parsed = platform::url::parse(*text);
-  if (!parsed) return call.reject(parsed.message());
+  if (!parsed) return parsed.error();
   if (!window::is_outside_scheme(parsed->scheme()))
-    return call.reject("only web, mail and phone links open outside");
+    return platform::make_error("only web, mail and phone links open outside");
   // The serialized form, not the page's text, is what the desktop receives.
-  if (auto opened = platform::services::opener::open_url(parsed->href()); !opened)
-    return call.reject(opened.message());
-  call.resolve(nlohmann::json());
+  if (auto opened = platform::services::opener::open_url(parsed->href()); !opened) return opened.error();
+  return nlohmann::json();
 }
 
-void desktop_debug_log(App&, Invoke& call) {
+platform::Result<Reply> desktop_debug_log(App&, const Invoke& call) {
   auto line = Args(call).text("line");
-  if (!line) return call.reject(line.message());
-  call.resolve(nlohmann::json());
+  if (!line) return line.error();
+  return nlohmann::json();
 }
 
 }  // namespace
 
 void add_surface_commands(CommandTable& table) {
-  table["desktop_notify"] = desktop_notify;
-  table["desktop_set_menu"] = desktop_set_menu;
-  table["desktop_set_badge"] = desktop_set_badge;
-  table["desktop_set_theme"] = desktop_set_theme;
-  table["desktop_open_window"] = desktop_open_window;
-  table["desktop_open_external"] = desktop_open_external;
-  table["desktop_debug_log"] = desktop_debug_log;
+  table["desktop_notify"] = answering(desktop_notify);
+  table["desktop_set_menu"] = answering(desktop_set_menu);
+  table["desktop_set_badge"] = answering(desktop_set_badge);
+  table["desktop_set_theme"] = answering(desktop_set_theme);
+  table["desktop_open_window"] = answering(desktop_open_window);
+  table["desktop_open_external"] = answering(desktop_open_external);
+  table["desktop_debug_log"] = answering(desktop_debug_log);
 }
 
 }  // namespace dazo_desktop::bridge

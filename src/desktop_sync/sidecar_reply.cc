@@ -11,8 +11,8 @@ std::optional<SidecarReply> SidecarReply::from_line(std::string_view line) {
   const std::string_view text = platform::trim_unicode_whitespace(line);
   if (text.empty() || text.front() != '{') return std::nullopt;
   auto parsed = platform::ipc::take_json(text);
-  if (!parsed.ok() || !parsed.value.is_object()) return std::nullopt;
-  nlohmann::json& value = parsed.value;
+  if (!parsed.ok() || !parsed->is_object()) return std::nullopt;
+  nlohmann::json& value = *parsed;
   const auto ok = value.find("ok");
   if (ok == value.end()) return std::nullopt;
 

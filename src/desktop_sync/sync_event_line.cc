@@ -12,7 +12,7 @@ std::optional<nlohmann::json> parse_sync_event_line(std::string_view line) {
   if (line.empty()) return std::nullopt;
   auto parsed = platform::ipc::take_json(line);
   if (!parsed.ok()) return std::nullopt;
-  return std::move(parsed.value);
+  return std::move(parsed).value();
 }
 
 }  // namespace dazo_desktop::desktop_sync

@@ -7,6 +7,7 @@ namespace dazo_desktop::intake {
 using platform::app::App;
 using platform::ipc::Args;
 using platform::ipc::Invoke;
+using platform::ipc::Reply;
 
 nlohmann::ordered_json empty_queue_reply() {
   nlohmann::ordered_json reply;
@@ -15,26 +16,26 @@ nlohmann::ordered_json empty_queue_reply() {
   return reply;
 }
 
-void intake_drain_queue(App&, Invoke& call) { call.resolve(empty_queue_reply()); }
+platform::Result<Reply> intake_drain_queue(App&, const Invoke&) { return empty_queue_reply(); }
 
-void intake_mark_posted(App&, Invoke& call) {
-  if (auto id = Args(call).text("id"); !id) return call.reject(id.message());
-  call.resolve(nlohmann::json());
+platform::Result<Reply> intake_mark_posted(App&, const Invoke& call) {
+  if (auto id = Args(call).text("id"); !id) return id.error();
+  return nlohmann::json();
 }
 
-void intake_read_bearer(App&, Invoke& call) { call.resolve(nlohmann::json()); }
+platform::Result<Reply> intake_read_bearer(App&, const Invoke&) { return nlohmann::json(); }
 
-void intake_store_bearer(App&, Invoke& call) {
+platform::Result<Reply> intake_store_bearer(App&, const Invoke& call) {
   // The token is the page's own and goes no further than this call.
   Args args(call);
-  if (auto token = args.text("token"); !token) return call.reject(token.message());
-  if (auto capture = args.optional_text("captureUrl"); !capture) return call.reject(capture.message());
-  call.resolve(nlohmann::json());
+  if (auto token = args.text("token"); !token) return token.error();
+  if (auto capture = args.optional_text("captureUrl"); !capture) return capture.error();
+  return nlohmann::json();
 }
 
-void intake_write_config(App&, Invoke& call) {
-  if (auto capture = Args(call).text("captureUrl"); !capture) return call.reject(capture.message());
-  call.resolve(nlohmann::json());
+platform::Result<Reply> intake_write_config(App&, const Invoke& call) {
+  if (auto capture = Args(call).text("captureUrl"); !capture) return capture.error();
+  return nlohmann::json();
 }
 
 }  // namespace dazo_desktop::intake

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/app/app.h"
+#include "platform/ipc/reply.h"
 
 namespace dazo_desktop::intake {
 
@@ -13,10 +14,15 @@ namespace dazo_desktop::intake {
 // {"items":[],"group_path":null}, in that order.
 nlohmann::ordered_json empty_queue_reply();
 
-void intake_drain_queue(platform::app::App& app, platform::ipc::Invoke& call);
-void intake_mark_posted(platform::app::App& app, platform::ipc::Invoke& call);
-void intake_read_bearer(platform::app::App& app, platform::ipc::Invoke& call);
-void intake_store_bearer(platform::app::App& app, platform::ipc::Invoke& call);
-void intake_write_config(platform::app::App& app, platform::ipc::Invoke& call);
+platform::Result<platform::ipc::Reply> intake_drain_queue(platform::app::App& app,
+                                                          const platform::ipc::Invoke& call);
+platform::Result<platform::ipc::Reply> intake_mark_posted(platform::app::App& app,
+                                                          const platform::ipc::Invoke& call);
+platform::Result<platform::ipc::Reply> intake_read_bearer(platform::app::App& app,
+                                                          const platform::ipc::Invoke& call);
+platform::Result<platform::ipc::Reply> intake_store_bearer(platform::app::App& app,
+                                                           const platform::ipc::Invoke& call);
+platform::Result<platform::ipc::Reply> intake_write_config(platform::app::App& app,
+                                                           const platform::ipc::Invoke& call);
 
 }  // namespace dazo_desktop::intake

@@ -22,8 +22,8 @@ void trust_test_certificate(platform::app::App& app, const channel::ChannelConfi
   if (!pem || !*pem) return;
   std::vector<std::string> hosts{config.auth_host};
   if (config.home_url.host()) hosts.push_back(*config.home_url.host());
-  if (!app.trust_certificate_for_hosts(pem, hosts))
-    platform::fatal(std::string("cannot read test certificate ") + pem);
+  if (auto trusted = app.trust_certificate_for_hosts(pem, hosts); !trusted)
+    platform::fatal(std::string("cannot read test certificate ") + pem + ": " + trusted.message());
 #else
   (void)app;
   (void)config;

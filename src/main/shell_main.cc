@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "device/frame/device_plugin.h"
 #include "platform/base/fatal.h"
 #include "platform/runtime/threads.h"
 #include "platform/services/opener/opener_plugin.h"
@@ -15,7 +16,6 @@
 #include "src/menu/menu_events.h"
 #include "src/tray/plugins.h"
 #include "src/updates/plugins.h"
-#include "device/frame/device_plugin.h"
 
 namespace dazo_desktop {
 namespace {
@@ -28,7 +28,7 @@ platform::app::Context build_context_on_thread() {
     platform::runtime::set_current_thread_name("context");
     context = config::generated_context();
   });
-  if (!started.ok) platform::fatal("unable to create thread with 8MiB stack: " + started.error);
+  if (!started) platform::fatal("unable to create thread with 8MiB stack: " + started.message());
   return std::move(*context);
 }
 

@@ -10,7 +10,8 @@ Prefs prefs_snapshot(Desktop& desktop) {
 void remember_last_path(Desktop& desktop, const std::string& route) {
   std::lock_guard lock(desktop.prefs_mutex);
   desktop.prefs.last_path = route;
-  save_prefs(desktop.prefs_path, desktop.prefs);
+  // A preference that cannot be saved is kept for this run.
+  (void)save_prefs(desktop.prefs_path, desktop.prefs);
 }
 
 }  // namespace dazo_desktop::state

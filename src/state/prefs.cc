@@ -56,7 +56,7 @@ Prefs parse_prefs(std::string_view text) {
   // trailing text, and its parser takes only well-formed UTF-8.
   auto parsed = platform::ipc::take_json(text);
   if (!parsed.ok()) return {};
-  return read_record(parsed.value).value_or(Prefs{});
+  return read_record(*parsed).value_or(Prefs{});
 }
 
 Prefs load_prefs(const std::optional<fs::path>& path) {
@@ -86,17 +86,17 @@ fs::path temp_save_path(const fs::path& path) {
   return temp;
 }
 
-void save_prefs(const std::optional<fs::path>& prefs_path, const Prefs& prefs) {
-  if (!prefs_path) return;
+platform::Status save_prefs(const std::optional<fs::path>& prefs_path, const Prefs& prefs) {
+  if (!prefs_path) return {};
   const fs::path parent = prefs_path->parent_path();
   if (!parent.empty()) {
     std::error_code ignored;
     fs::create_directories(parent, ignored);  // mode 0777 less the umask
   }
   auto text = prefs_to_json(prefs);
-  if (!text) return;
+  if (!text) return text.error();
   // Flushed before the rename, so a crash never leaves the file empty or torn.
-  (void)platform::write_file_atomically(*prefs_path, temp_save_path(*prefs_path), *text, 0666);
+  return platform::write_file_atomically(*prefs_path, temp_save_path(*prefs_path), *text, 0666);
 }
 
 }  // namespace dazo_desktop::state

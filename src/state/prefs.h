@@ -43,7 +43,7 @@ std::filesystem::path temp_save_path(const std::filesystem::path& path);
 
 // Writes `prefs` to `prefs_path` through its temporary file, creating missing
 // parent directories. The caller holds the preferences lock, so saves never
-// interleave. Errors are ignored: the file keeps its old content.
-void save_prefs(const std::optional<std::filesystem::path>& prefs_path, const Prefs& prefs);
+// interleave. A failed save leaves the file's old content and says why.
+platform::Status save_prefs(const std::optional<std::filesystem::path>& prefs_path, const Prefs& prefs);
 
 }  // namespace dazo_desktop::state

@@ -46,16 +46,22 @@ Result<UniqueFd> new_socket() {
   return fd;
 }
 
-// Binds and listens; the errno of a failed bind is left for the caller.
-Result<UniqueFd> bind_and_listen(const sockaddr_un& addr, bool& in_use) {
+// Why a bind-and-listen failed; in_use tells a live or stale socket file at
+// the address from every other failure.
+struct BindFailure {
+  Error error;
+  bool in_use = false;
+};
+
+Result<UniqueFd, BindFailure> bind_and_listen(const sockaddr_un& addr) {
   auto fd = new_socket();
-  if (!fd) return fd.error();
-  in_use = false;
+  if (!fd) return BindFailure{fd.error()};
   if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    in_use = errno == EADDRINUSE;
-    return make_error(os_error("cannot bind the instance socket"));
+    const bool in_use = errno == EADDRINUSE;
+    return BindFailure{make_error(os_error("cannot bind the instance socket")), in_use};
   }
-  if (::listen(fd->get(), 16) != 0) return make_error(os_error("cannot listen on the instance socket"));
+  if (::listen(fd->get(), 16) != 0)
+    return BindFailure{make_error(os_error("cannot listen on the instance socket"))};
   return std::move(*fd);
 }
 
@@ -96,10 +102,9 @@ Result<Claim> claim_endpoint(const std::filesystem::path& dir, const Launch& lau
     while (::flock(lock.get(), LOCK_EX) != 0)
       if (errno != EINTR) return make_error(os_error("cannot take the instance lock"));
 
-    bool in_use = false;
-    auto bound = bind_and_listen(*addr, in_use);
+    auto bound = bind_and_listen(*addr);
     if (bound) return Claim(Owner{std::move(*bound)});
-    if (!in_use) return bound.error();
+    if (!bound.error().in_use) return bound.error().error;
 
     auto connection = new_socket();
     if (!connection) return connection.error();
@@ -108,8 +113,8 @@ Result<Claim> claim_endpoint(const std::filesystem::path& dir, const Launch& lau
       // Nobody listens: the socket file is left from an owner that died.
       if (::unlink(addr->sun_path) != 0 && errno != ENOENT)
         return make_error(os_error("cannot remove a stale socket"));
-      bound = bind_and_listen(*addr, in_use);
-      if (!bound) return bound.error();
+      bound = bind_and_listen(*addr);
+      if (!bound) return bound.error().error;
       return Claim(Owner{std::move(*bound)});
     }
     // The owner is alive; later starters need not wait for this hand-over.

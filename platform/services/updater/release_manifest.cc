@@ -116,8 +116,8 @@ Status check_https_url(std::string_view url, std::string_view what) {
 Result<Release> parse_release_manifest(std::string_view json_text, std::string_view target,
                                        const semver::Version* running) {
   auto intake = ipc::take_json(json_text);
-  if (!intake.ok()) return manifest_error("is not JSON: " + intake.message);
-  const json& doc = intake.value;
+  if (!intake.ok()) return manifest_error("is not JSON: " + intake.error().message);
+  const json& doc = *intake;
   if (!doc.is_object()) return manifest_error("is not a JSON object");
 
   Release release;

@@ -17,8 +17,8 @@ GeometryByLabel read_window_state(const std::filesystem::path& file) {
   const std::optional<std::string> text = read_regular_file(file, kMaxWindowStateFileSize);
   if (!text) return state;
   auto parsed = ipc::take_json(*text);
-  if (!parsed.ok() || !parsed.value.is_object()) return state;
-  const nlohmann::json& json = parsed.value;
+  if (!parsed.ok() || !parsed->is_object()) return state;
+  const nlohmann::json& json = *parsed;
   for (auto it = json.begin(); it != json.end(); ++it) {
     const nlohmann::json& entry = it.value();
     if (!entry.is_object()) continue;

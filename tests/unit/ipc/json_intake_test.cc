@@ -42,8 +42,8 @@ TEST(JsonIntake, TakesExactlyOneValueAsTheLibraryReadsIt) {
   for (const std::string& text : accepted) {
     SCOPED_TRACE(text.substr(0, 60));
     auto in = take_json(text);
-    ASSERT_TRUE(in.ok()) << in.message;
-    EXPECT_EQ(in.value, json::parse(text));
+    ASSERT_TRUE(in.ok()) << in.error().message;
+    EXPECT_EQ(*in, json::parse(text));
   }
 }
 
@@ -86,12 +86,12 @@ TEST(JsonIntake, RefusesWithTheFaultAndAClearText) {
     SCOPED_TRACE(c.name);
     auto in = take_json(c.text);
     ASSERT_FALSE(in.ok());
-    EXPECT_EQ(in.fault, c.fault);
-    EXPECT_NE(in.message.find(c.message), std::string::npos) << in.message;
-    EXPECT_EQ(in.message.find("[json.exception"), std::string::npos) << in.message;
-    EXPECT_TRUE(in.value.is_null());
+    const std::string& message = in.error().message;
+    EXPECT_EQ(in.error().fault, c.fault);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(message.find("[json.exception"), std::string::npos) << message;
   }
-  EXPECT_EQ(take_json(R"({"x":{"dup":1,"dup":2}})").key, "dup");
+  EXPECT_EQ(take_json(R"({"x":{"dup":1,"dup":2}})").error().key, "dup");
 }
 
 }  // namespace

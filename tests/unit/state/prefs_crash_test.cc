@@ -1,10 +1,9 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -45,7 +44,7 @@ bool read_byte(int fd) {
 [[noreturn]] void save_forever(const fs::path& path, uint64_t first, int report_fd) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (uint64_t i = first;; ++i) {
-    save_prefs(path, content(i));
+    (void)save_prefs(path, content(i));
     char c = 1;
     if (::write(report_fd, &c, 1) != 1) ::_exit(1);
   }
@@ -58,7 +57,7 @@ TEST(SavePrefsCrash, AKillLeavesTheOldOrTheNewFile) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
 
-  save_prefs(path, content(0));
+  ASSERT_TRUE(save_prefs(path, content(0)).ok());
   std::string previous = text_of(0);
   uint64_t next = 1;
   int caught_mid_save = 0;

@@ -44,7 +44,7 @@ TEST(SavePrefs, CreatesMissingDirectoriesUnderTheUmask) {
   dazo_test::TempDir dir;
   ScopedUmask mask(027);
   const fs::path path = dir.path() / "config" / "app.id" / "desktop.json";
-  save_prefs(path, kBoth);
+  ASSERT_TRUE(save_prefs(path, kBoth).ok());
 
   EXPECT_EQ(dazo_test::read_file(path), *prefs_to_json(kBoth));
   EXPECT_EQ(names_in(path.parent_path()), std::set<std::string>{"desktop.json"});
@@ -63,14 +63,14 @@ TEST(SavePrefs, ReplacesTheFileAndAStaleTempFile) {
   dazo_test::write_file(temp_save_path(path), std::string(4096, 'x'));
 
   const Prefs dark{"dark", std::nullopt};
-  save_prefs(path, dark);
+  ASSERT_TRUE(save_prefs(path, dark).ok());
   EXPECT_EQ(dazo_test::read_file(path), "{\n  \"theme\": \"dark\",\n  \"last_path\": null\n}");
   EXPECT_EQ(load_prefs(path), dark);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"desktop.json"});
 
   // Saving the same record again still rewrites the file.
   dazo_test::write_file(path, kOld);
-  save_prefs(path, dark);
+  ASSERT_TRUE(save_prefs(path, dark).ok());
   EXPECT_EQ(load_prefs(path), dark);
 }
 
@@ -82,14 +82,17 @@ TEST(SavePrefs, FailedWritesLeaveTheFileUnchanged) {
     SCOPED_TRACE("temporary file cannot be opened");
     dazo_test::write_file(path, kOld);
     fs::create_directory(temp_save_path(path));
-    save_prefs(path, kBoth);
+    auto saved = save_prefs(path, kBoth);
+    ASSERT_FALSE(saved.ok());
+    // A directory at the temporary name is never removed or written into.
+    EXPECT_EQ(saved.message(), "cannot open " + temp_save_path(path).string() + ": File exists");
     EXPECT_EQ(dazo_test::read_file(path), kOld);
     EXPECT_TRUE(fs::is_directory(temp_save_path(path)));
     fs::remove(temp_save_path(path));
   }
   {
     SCOPED_TRACE("text cannot be written as JSON");
-    save_prefs(path, Prefs{"\xFF", std::nullopt});
+    EXPECT_FALSE(save_prefs(path, Prefs{"\xFF", std::nullopt}).ok());
     EXPECT_EQ(dazo_test::read_file(path), kOld);
     EXPECT_FALSE(fs::exists(temp_save_path(path)));
   }
@@ -103,8 +106,7 @@ TEST(SavePrefs, FailedWritesLeaveTheFileUnchanged) {
         8, 8
       };
       ::setrlimit(RLIMIT_FSIZE, &limit);
-      save_prefs(path, kBoth);
-      ::_exit(0);
+      ::_exit(save_prefs(path, kBoth).ok() ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -112,7 +114,7 @@ TEST(SavePrefs, FailedWritesLeaveTheFileUnchanged) {
     EXPECT_EQ(dazo_test::read_file(path), kOld);
     EXPECT_EQ(dazo_test::read_file(temp_save_path(path)), prefs_to_json(kBoth)->substr(0, 8));
 
-    save_prefs(path, kBoth);  // the next save recovers
+    ASSERT_TRUE(save_prefs(path, kBoth).ok());  // the next save recovers
     EXPECT_EQ(load_prefs(path), kBoth);
     EXPECT_FALSE(fs::exists(temp_save_path(path)));
   }
@@ -127,7 +129,7 @@ TEST(SavePrefs, NeverWritesThroughWhatIsPlantedAtTheTemporaryName) {
     dazo_test::write_file(victim, "keep me");
     c.plant(temp_save_path(path), victim);
 
-    save_prefs(path, kBoth);
+    ASSERT_TRUE(save_prefs(path, kBoth).ok());
     EXPECT_EQ(dazo_test::read_file(victim), "keep me");
     EXPECT_FALSE(fs::exists(victim.string() + ".new"));
     EXPECT_FALSE(fs::is_symlink(path));

@@ -77,9 +77,9 @@ DeviceResult<PcmCaptureHandle> start_pcm_capture(PcmCaptureConfig config, FrameS
   if (DeviceResult<void> checked = check_frame_duration(config.frame_ms); !checked) return checked.error();
 
   auto running = std::make_shared<CaptureRun>();
-  std::promise<CaptureStartReport> promise;
-  std::future<CaptureStartReport> reported = promise.get_future();
-  CaptureReporter report = [promise = std::move(promise)](CaptureStartReport r) mutable {
+  std::promise<DeviceResult<PcmStreamInfo>> promise;
+  std::future<DeviceResult<PcmStreamInfo>> reported = promise.get_future();
+  CaptureReporter report = [promise = std::move(promise)](DeviceResult<PcmStreamInfo> r) mutable {
     promise.set_value(std::move(r));
   };
 
@@ -90,14 +90,14 @@ DeviceResult<PcmCaptureHandle> start_pcm_capture(PcmCaptureConfig config, FrameS
     return DeviceError::internal(e.code().message());
   }
 
-  CaptureStartReport result = reported.get();
-  if (DeviceError* error = std::get_if<DeviceError>(&result)) {
+  DeviceResult<PcmStreamInfo> result = reported.get();
+  if (!result) {
     // The thread ends right after a failed report; joining it here also
     // drops the sink before the caller hears of the failure.
     thread.join();
-    return std::move(*error);
+    return std::move(result).error();
   }
-  return PcmCaptureHandle(std::get<PcmStreamInfo>(std::move(result)), std::move(running), std::move(thread));
+  return PcmCaptureHandle(std::move(result).value(), std::move(running), std::move(thread));
 }
 
 void capture_thread_main(PcmCaptureConfig config, FrameSink sink, std::shared_ptr<CaptureRun> running,

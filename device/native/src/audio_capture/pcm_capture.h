@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <thread>
-#include <variant>
 
 #include "device/native/src/audio_capture/capture_run.h"
 #include "device/native/src/audio_capture/pcm_capture_types.h"
@@ -42,8 +41,7 @@ DeviceResult<PcmCaptureHandle> start_pcm_capture(PcmCaptureConfig config, FrameS
 void stop_pcm_capture(PcmCaptureHandle& handle);
 
 // What the capture thread reports to its starter, once.
-using CaptureStartReport = std::variant<PcmStreamInfo, DeviceError>;
-using CaptureReporter = platform::audio::UniqueFunction<void(CaptureStartReport)>;
+using CaptureReporter = platform::audio::UniqueFunction<void(DeviceResult<PcmStreamInfo>)>;
 
 // The capture thread's entry: names the thread and runs run_capture_thread.
 void capture_thread_main(PcmCaptureConfig config, FrameSink sink, std::shared_ptr<CaptureRun> running,

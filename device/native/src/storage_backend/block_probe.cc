@@ -2,7 +2,6 @@
 
 #include <limits>
 #include <system_error>
-#include <variant>
 
 #include "device/native/src/storage_backend/file_text.h"
 #include "device/native/src/storage_backend/mount_table.h"
@@ -68,10 +67,9 @@ std::optional<std::string> find_label(const fs::path& by_label, const fs::path& 
 }  // namespace
 
 std::optional<std::string> read_sysfs_trimmed(const fs::path& path) {
-  std::variant<std::string, int> content = read_whole_file(path);
-  const std::string* text = std::get_if<std::string>(&content);
-  if (text == nullptr || !platform::is_valid_utf8(*text)) return std::nullopt;
-  return std::string(platform::trim_unicode_whitespace(*text));
+  platform::Result<std::string> content = read_whole_file(path);
+  if (!content || !platform::is_valid_utf8(*content)) return std::nullopt;
+  return std::string(platform::trim_unicode_whitespace(*content));
 }
 
 std::optional<BlockInfo> probe_block_device(std::string_view device, const StorageRoots& roots) {

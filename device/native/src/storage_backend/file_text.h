@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <string>
-#include <variant>
+
+#include "platform/base/result.h"
 
 namespace dazo_device {
 
-// The whole content of a file as bytes, or the errno of the failed open or read.
-std::variant<std::string, int> read_whole_file(const std::filesystem::path& path);
+// The whole content of a file as bytes, or the system's text for the errno of
+// the failed open or read.
+platform::Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace dazo_device

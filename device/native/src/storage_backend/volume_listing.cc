@@ -1,8 +1,6 @@
 #include "device/native/src/storage_backend/volume_listing.h"
 
 #include <set>
-#include <system_error>
-#include <variant>
 
 #include "device/native/src/storage_backend/file_text.h"
 #include "device/native/src/storage_backend/mount_table.h"
@@ -63,10 +61,9 @@ std::vector<Volume> volumes_from_mount_table(std::string_view text, const Storag
 }
 
 DeviceResult<std::vector<Volume>> list_storage_volumes(const StorageRoots& roots) {
-  std::variant<std::string, int> content = read_whole_file(roots.mount_table);
-  if (const int* err = std::get_if<int>(&content))
-    return DeviceError::internal(std::error_code(*err, std::generic_category()).message());
-  const std::string& text = std::get<std::string>(content);
+  platform::Result<std::string> content = read_whole_file(roots.mount_table);
+  if (!content) return DeviceError::internal(content.message());
+  const std::string& text = *content;
   if (!platform::is_valid_utf8(text)) return DeviceError::internal("the mount table is not valid UTF-8");
   return volumes_from_mount_table(text, roots);
 }
