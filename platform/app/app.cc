@@ -13,6 +13,7 @@
 #include "platform/base/fatal.h"
 #include "platform/paths/app_dirs.h"
 #include "platform/runtime/main_thread.h"
+#include "platform/runtime/sanitizers.h"
 #include "platform/webview/gtk_main.h"
 
 #include <glib-unix.h>
@@ -95,6 +96,7 @@ void App::exit(int code) {
   }
   run_exit_hooks();
   std::fflush(nullptr);
+  runtime::check_leaks_before_exit();
   // Worker threads may still run; skip static destructors they could race with.
   _exit(code);
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/app/app.h"
+#include "platform/runtime/sanitizers.h"
 #include "platform/services/single_instance/command_line.h"
 #include "platform/services/single_instance/instance_directory.h"
 
@@ -66,6 +67,7 @@ Status SingleInstancePlugin::setup(app::App& app) {
   if (!claim) return claim.error();
   if (std::holds_alternative<HandedOver>(*claim)) {
     std::fflush(nullptr);
+    platform::runtime::check_leaks_before_exit();
     ::_exit(0);
   }
   // The set-up step is queued on the main loop at default priority when the

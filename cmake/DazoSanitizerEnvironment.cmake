@@ -1,0 +1,25 @@
+# The run-time options of the sanitizer builds. ctest reads the generated file
+# before it starts any test, so every test process (unit binaries, fuzz
+# replays, and the shell the e2e harness starts) runs with them, and a plain
+# `ctest` in that build directory checks the same as `./dev test`.
+function(dazo_sanitizer_test_environment)
+  set(supp "${CMAKE_SOURCE_DIR}/tests/sanitizers")
+  set(lines "")
+  if(DAZO_SANITIZE)
+    # The shell leaves through _exit and runs the leak check itself just before.
+    string(APPEND lines
+      "set(ENV{ASAN_OPTIONS} \"detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0\")\n"
+      "set(ENV{LSAN_OPTIONS} \"suppressions=${supp}/lsan.supp:print_suppressions=0\")\n"
+      "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1\")\n")
+  endif()
+  if(DAZO_SANITIZE_THREAD)
+    string(APPEND lines
+      "set(ENV{TSAN_OPTIONS} \"suppressions=${supp}/tsan.supp:print_suppressions=0:second_deadlock_stack=1\")\n")
+  endif()
+  if(lines STREQUAL "")
+    return()
+  endif()
+  set(file "${CMAKE_BINARY_DIR}/sanitizer_environment.cmake")
+  file(WRITE "${file}" "${lines}")
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
