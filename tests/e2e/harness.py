@@ -280,7 +280,8 @@ def free_port():
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "WARNING: ThreadSanitizer", "runtime error:", "LeakSanitizer")
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # "(prog:pid): Domain-CRITICAL **: 12:00:00.000: text" or, with no domain, "** (prog:pid): CRITICAL **: ..."
-CRITICAL_LINE = re.compile(r"(?:\): (?P<domain>[\w.-]+)-|\): )CRITICAL \*\*: (?:[\d:.]+: )?(?P<text>.*)")
+CRITICAL_LINE = re.compile(r"\((?P<program>[^():]+):\d+\): (?:(?P<domain>[\w.-]+)-)?CRITICAL \*\*: "
+                           r"(?:[\d:.]+: )?(?P<text>.*)")
 ASSERTION = re.compile(r"^(?P<function>[a-z_][a-z0-9_]*): assertion ")
 
 
@@ -300,12 +301,15 @@ def _shell_calls(function):
 
 def critical_is_shells(line):
     """A CRITICAL line counts against the shell unless it can only have come
-    from inside a third-party library: a library's own domain, or an
-    assertion in a GLib or toolkit function the shell's code never calls (a
-    library calling GIO wrongly on its own thread, say)."""
+    from elsewhere: another program (WebKit's helper processes), a library's
+    own domain, or an assertion in a GLib or toolkit function the shell's code
+    never calls (a library calling GIO wrongly on its own thread, say)."""
     m = CRITICAL_LINE.search(line)
     if not m:
         return "CRITICAL" in line
+    # WebKit's web and network processes write to the same log.
+    if m.group("program") != os.path.basename(SHELL or "dazo-desktop"):
+        return False
     assertion = ASSERTION.match(m.group("text"))
     if assertion:
         return _shell_calls(assertion.group("function"))

@@ -18,6 +18,9 @@ class ShellFaultRule(unittest.TestCase):
             # The tray library creating its D-Bus proxy before it has a bus: the shell never calls that.
             ("(dazo-desktop:7): GLib-GIO-CRITICAL **: 10:00:00.000: g_dbus_proxy_new: assertion "
              "'G_IS_DBUS_CONNECTION (connection)' failed", False),
+            # WebKit's web process shares the shell's log but is another program.
+            ("(WebKitWebProcess:9108): GLib-GObject-CRITICAL **: 01:49:43.279: g_object_ref: assertion "
+             "'G_IS_OBJECT (object)' failed", False),
             # A library's own text in its own domain.
             ("(dazo-desktop:7): LIBDBUSMENU-GLIB-CRITICAL **: 10:00:00.000: no menu to export", False),
             # Sanitizer reports always fail.
