@@ -7,10 +7,12 @@ function(dazo_sanitizer_test_environment)
   set(lines "")
   if(DAZO_SANITIZE)
     # The shell leaves through _exit and runs the leak check itself just before.
+    # Allocation stacks are unwound from debug data: GLib and the toolkit keep
+    # no frame pointers, and a leak's stack must show whose code asked.
     string(APPEND lines
-      "set(ENV{ASAN_OPTIONS} \"detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0\")\n"
+      "set(ENV{ASAN_OPTIONS} \"detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1:detect_stack_use_after_return=0\")\n"
       "set(ENV{LSAN_OPTIONS} \"suppressions=${supp}/lsan.supp:print_suppressions=0\")\n"
-      "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1\")\n")
+      "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1:suppressions=${supp}/ubsan.supp\")\n")
   endif()
   if(DAZO_SANITIZE_THREAD)
     string(APPEND lines
@@ -19,6 +21,8 @@ function(dazo_sanitizer_test_environment)
   if(lines STREQUAL "")
     return()
   endif()
+  # Sanitized shells run some times slower; the e2e harness scales fixed pauses.
+  string(APPEND lines "set(ENV{DAZO_E2E_SLOWDOWN} 5)\n")
   set(file "${CMAKE_BINARY_DIR}/sanitizer_environment.cmake")
   file(WRITE "${file}" "${lines}")
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES "${file}")

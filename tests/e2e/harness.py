@@ -19,6 +19,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SHELL = os.environ.get("DAZO_SHELL_BINARY", "")
 DEFAULT_TIMEOUT = float(os.environ.get("DAZO_E2E_TIMEOUT", "30"))
+# How much slower than a plain build the shell is here (sanitizer builds set it):
+# fixed pauses between input events scale with it.
+SLOWDOWN = float(os.environ.get("DAZO_E2E_SLOWDOWN", "1"))
 
 
 def make_certificate(directory):

@@ -11,7 +11,7 @@ import shutil
 import time
 import unittest
 
-from harness import DEFAULT_TIMEOUT, SHELL, ShellTestCase
+from harness import DEFAULT_TIMEOUT, SHELL, SLOWDOWN, ShellTestCase
 
 BUILD_DIR = os.environ.get("DAZO_BUILD_DIR") or os.path.dirname(os.path.abspath(SHELL or "."))
 TEST_SIDECAR = os.path.join(BUILD_DIR, "tests", "support", "dazo-sync")
@@ -338,7 +338,7 @@ class FolderPicker(SyncTestCase):
         for keys in (["windowfocus", "--sync", first], ["key", "alt+Home"], ["key", "ctrl+l"],
                      ["type", "--delay", "30", folder], ["key", "Return"]):
             self.session.xdotool(*keys)
-            time.sleep(0.3)
+            time.sleep(0.3 * SLOWDOWN)
         self.assertEqual(self.report("chosen")["chosen"], {"ok": True, "value": folder})
 
         # A second dialog while the shell keeps answering other commands.
