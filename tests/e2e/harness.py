@@ -201,7 +201,7 @@ class Session:
             "DAZO_TEST_TLS_CERT": self.cert,
             "DAZO_UPDATE_ENDPOINT": "https://127.0.0.1:9/latest.json",
         }
-        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"):
+        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "GSETTINGS_BACKEND"):
             if key in os.environ:
                 env[key] = os.environ[key]
         env.update({k: v for k, v in extra.items() if v is not None})
