@@ -12,7 +12,7 @@ function(dazo_sanitizer_test_environment)
     string(APPEND lines
       "set(ENV{ASAN_OPTIONS} \"detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=1:detect_stack_use_after_return=0\")\n"
       "set(ENV{LSAN_OPTIONS} \"suppressions=${supp}/lsan.supp:print_suppressions=0\")\n"
-      "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1:suppressions=${supp}/ubsan.supp\")\n")
+      "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1\")\n")
   endif()
   if(DAZO_SANITIZE_THREAD)
     # GIO loads its modules (TLS, settings) at run time and may unload them,
@@ -28,7 +28,7 @@ function(dazo_sanitizer_test_environment)
     return()
   endif()
   # Sanitized shells run some times slower; the e2e harness scales fixed pauses.
-  string(APPEND lines "set(ENV{DAZO_E2E_SLOWDOWN} 5)\n")
+  string(APPEND lines "set(ENV{DAZO_E2E_SLOWDOWN} 8)\n")
   set(file "${CMAKE_BINARY_DIR}/sanitizer_environment.cmake")
   file(WRITE "${file}" "${lines}")
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
