@@ -27,7 +27,8 @@ function(dazo_sanitizer_test_environment)
   if(lines STREQUAL "")
     return()
   endif()
-  # Sanitized shells run some times slower; the e2e harness scales fixed pauses.
+  # Sanitized shells run some times slower; the e2e harness skips the few tests
+  # that drive a dialog with fixed pauses (the plain build runs them).
   string(APPEND lines "set(ENV{DAZO_E2E_SLOWDOWN} 8)\n")
   set(file "${CMAKE_BINARY_DIR}/sanitizer_environment.cmake")
   file(WRITE "${file}" "${lines}")

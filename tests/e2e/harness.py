@@ -19,9 +19,11 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SHELL = os.environ.get("DAZO_SHELL_BINARY", "")
 DEFAULT_TIMEOUT = float(os.environ.get("DAZO_E2E_TIMEOUT", "30"))
-# How much slower than a plain build the shell is here (sanitizer builds set it):
-# fixed pauses between input events scale with it.
+# How much slower than a plain build the shell is here (sanitizer builds set it).
 SLOWDOWN = float(os.environ.get("DAZO_E2E_SLOWDOWN", "1"))
+# For a test that drives a toolkit dialog with fixed pauses between key presses:
+# a sanitized shell under load misses keys, the plain build's run keeps it honest.
+timing_sensitive = unittest.skipIf(SLOWDOWN > 1, "fixed pauses between key presses; run by the plain build")
 
 
 def make_certificate(directory):
