@@ -24,6 +24,9 @@ function(dazo_unit_test name)
     DAZO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     DAZO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     DAZO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  if(DAZO_SANITIZE)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/leak_check_at_end.cc)
+  endif()
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()

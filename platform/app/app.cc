@@ -14,6 +14,7 @@
 #include "platform/paths/app_dirs.h"
 #include "platform/runtime/main_thread.h"
 #include "platform/runtime/process.h"
+#include "platform/runtime/sanitizers.h"
 #include "platform/webview/gtk_main.h"
 
 namespace platform::app {
@@ -91,6 +92,7 @@ void App::exit(int code) {
   }
   run_exit_hooks();
   std::fflush(nullptr);
+  runtime::check_leaks_before_exit();
   // Worker threads may still run; skip static destructors they could race with.
   _exit(code);
 }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/runtime/sanitizers.h"
+
 namespace platform::runtime {
 namespace {
 
@@ -12,11 +14,16 @@ std::atomic<std::thread::id> g_main_thread{};
 
 gboolean run_job(gpointer data) {
   auto* job = static_cast<std::function<void()>*>(data);
+  mark_take_over(job);
   (*job)();
   return G_SOURCE_REMOVE;
 }
 
-void free_job(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void free_job(gpointer data) {
+  // A dropped source frees the job without running it, maybe on another thread.
+  mark_take_over(data);
+  delete static_cast<std::function<void()>*>(data);
+}
 
 }  // namespace
 
@@ -29,6 +36,7 @@ void post_to_main(std::function<void()> job) {
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(source, run_job, heap, free_job);
+  mark_hand_over(heap);
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
 }

@@ -1,9 +1,11 @@
 """End-to-end harness: the real shell binary under Xvfb with a private D-Bus
 session bus, and a local HTTPS server standing in for the remote workspace."""
 
+import functools
 import json
 import os
 import queue
+import re
 import shutil
 import signal
 import socket
@@ -17,6 +19,11 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SHELL = os.environ.get("DAZO_SHELL_BINARY", "")
 DEFAULT_TIMEOUT = float(os.environ.get("DAZO_E2E_TIMEOUT", "30"))
+# How much slower than a plain build the shell is here (sanitizer builds set it).
+SLOWDOWN = float(os.environ.get("DAZO_E2E_SLOWDOWN", "1"))
+# For a test that drives a toolkit dialog with fixed pauses between key presses:
+# a sanitized shell under load misses keys, the plain build's run keeps it honest.
+timing_sensitive = unittest.skipIf(SLOWDOWN > 1, "fixed pauses between key presses; run by the plain build")
 
 
 def make_certificate(directory):
@@ -196,7 +203,7 @@ class Session:
             "DAZO_TEST_TLS_CERT": self.cert,
             "DAZO_UPDATE_ENDPOINT": "https://127.0.0.1:9/latest.json",
         }
-        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "GSETTINGS_BACKEND"):
             if key in os.environ:
                 env[key] = os.environ[key]
         env.update({k: v for k, v in extra.items() if v is not None})
@@ -275,6 +282,57 @@ def free_port():
     return port
 
 
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "WARNING: ThreadSanitizer", "runtime error:", "LeakSanitizer")
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# "(prog:pid): Domain-CRITICAL **: 12:00:00.000: text" or, with no domain, "** (prog:pid): CRITICAL **: ..."
+CRITICAL_LINE = re.compile(r"\((?P<program>[^():]+):\d+\): (?:(?P<domain>[\w.-]+)-)?CRITICAL \*\*: "
+                           r"(?:[\d:.]+: )?(?P<text>.*)")
+ASSERTION = re.compile(r"^(?P<function>[a-z_][a-z0-9_]*): assertion ")
+
+
+@functools.lru_cache(maxsize=None)
+def _shell_calls(function):
+    """Whether the shell's own sources call a C function by that name."""
+    pattern = re.compile(r"\b%s\b" % re.escape(function))
+    for part in ("platform", "src", "device"):
+        for root, _, files in os.walk(os.path.join(SOURCE_DIR, part)):
+            for name in files:
+                if name.endswith((".cc", ".h")):
+                    with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                        if pattern.search(f.read()):
+                            return True
+    return False
+
+
+def critical_is_shells(line):
+    """A CRITICAL line counts against the shell unless it can only have come
+    from elsewhere: another program (WebKit's helper processes), a library's
+    own domain, or an assertion in a GLib or toolkit function the shell's code
+    never calls (a library calling GIO wrongly on its own thread, say)."""
+    m = CRITICAL_LINE.search(line)
+    if not m:
+        return "CRITICAL" in line
+    # WebKit's web and network processes write to the same log.
+    if m.group("program") != os.path.basename(SHELL or "dazo-desktop"):
+        return False
+    assertion = ASSERTION.match(m.group("text"))
+    if assertion:
+        return _shell_calls(assertion.group("function"))
+    domain = m.group("domain") or ""
+    return domain == "" or domain.lower().startswith("dazo")
+
+
+def shell_fault(output):
+    """The first sign in a shell's output that fails the test, or None."""
+    for report in SANITIZER_REPORTS:
+        if report in output:
+            return report
+    for line in output.splitlines():
+        if "CRITICAL" in line and critical_is_shells(line):
+            return line.strip()
+    return None
+
+
 class ShellTestCase(unittest.TestCase):
     def setUp(self):
         if not SHELL or not os.path.exists(SHELL):
@@ -283,13 +341,16 @@ class ShellTestCase(unittest.TestCase):
         self.ws = self.session.workspace
 
     def tearDown(self):
+        # Stopped first: the leak check runs as the shell leaves.
+        for proc in self.session.shells:
+            self.session.stop(proc)
         for proc in self.session.shells:
             out = Session.output(proc)
-            for bad in ("CRITICAL", "ERROR: AddressSanitizer", "runtime error:"):
-                if bad in out:
-                    print(out)
-                    self.session.close()
-                    self.fail("shell printed %r" % bad)
+            bad = shell_fault(out)
+            if bad:
+                print(out)
+                self.session.close()
+                self.fail("shell printed %r" % bad)
         self.session.close()
 
     def workspace_page(self, body_js, path="/", head=""):

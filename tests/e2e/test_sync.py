@@ -12,7 +12,7 @@ import signal
 import time
 import unittest
 
-from harness import DEFAULT_TIMEOUT, SHELL, ShellTestCase
+from harness import DEFAULT_TIMEOUT, SHELL, ShellTestCase, timing_sensitive
 
 BUILD_DIR = os.environ.get("DAZO_BUILD_DIR") or os.path.dirname(os.path.abspath(SHELL or "."))
 TEST_SIDECAR = os.path.join(BUILD_DIR, "tests", "support", "dazo-sync")
@@ -410,6 +410,7 @@ class FolderPicker(SyncTestCase):
             return [w for w in found if w != not_this] or None
         return wait_for(find, timeout=60, what="the folder dialog")[0]
 
+    @timing_sensitive
     def test_typed_folder_reaches_the_page_and_escape_gives_null(self):
         folder = os.path.join(self.session.dir, "projects", "my project")
         os.makedirs(folder)

@@ -6,4 +6,4 @@ dazo_fuzzer(manifest
           ${CMAKE_SOURCE_DIR}/platform/ipc/json_intake.cc
           ${CMAKE_SOURCE_DIR}/platform/semver/semver.cc
   LIBS platform_base PkgConfig::CURL nlohmann_json::nlohmann_json)
-dazo_compiles_sources_of(manifest_fuzzer platform_updater platform_semver)
+dazo_compiles_sources_of(manifest_fuzzer platform_updater platform_semver platform_json_intake)

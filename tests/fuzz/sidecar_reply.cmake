@@ -8,4 +8,4 @@ dazo_fuzzer(sidecar_reply
     ${SIDECAR_REPLY_DIR}/sidecar_reply.cc
     ${SIDECAR_REPLY_DIR}/sync_event_line.cc
   LIBS platform_base nlohmann_json::nlohmann_json)
-dazo_compiles_sources_of(sidecar_reply_fuzzer dazo_desktop_sync)
+dazo_compiles_sources_of(sidecar_reply_fuzzer dazo_desktop_sync platform_json_intake)

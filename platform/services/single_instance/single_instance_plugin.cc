@@ -10,6 +10,7 @@
 #include "platform/app/app.h"
 #include "platform/base/log.h"
 #include "platform/runtime/process.h"
+#include "platform/runtime/sanitizers.h"
 #include "platform/services/single_instance/instance_directory.h"
 
 namespace platform::services::single_instance {
@@ -55,6 +56,7 @@ Status SingleInstancePlugin::setup(app::App& app) {
   if (!claim) return claim.error();
   if (std::holds_alternative<HandedOver>(*claim)) {
     std::fflush(nullptr);
+    platform::runtime::check_leaks_before_exit();
     ::_exit(0);
   }
   if (auto* refused = std::get_if<NotTaken>(&*claim)) {

@@ -46,5 +46,7 @@ int main() {
 
   run_update_action(app);
   std::printf("still running; pending=%d\n", has_pending_update(app) ? 1 : 0);
-  return 3;
+  // Leaves as the shell does: the application lives until the process ends.
+  std::fflush(nullptr);
+  _exit(3);
 }

@@ -134,7 +134,12 @@ TEST(UpdateIntervalSleep, SignalsDoNotShortenIt) {
   sigaction(SIGUSR1, &old, nullptr);
 
   EXPECT_GE(slept, 2s);
+#if !defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds a signal back until the thread next enters code it
+  // watches and merges those of one kind, so under it the count says nothing
+  // about how often the sleep was cut; the length above still holds.
   EXPECT_GT(signals_seen.load(), 3);
+#endif
 }
 
 }  // namespace
