@@ -71,10 +71,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "round trip %d failed\n", i);
       return 1;
     }
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(micros.begin(), micros.end());
-  std::printf("median_us=%.1f p10_us=%.1f p90_us=%.1f\n", micros[micros.size() / 2], micros[micros.size() / 10],
-              micros[micros.size() * 9 / 10]);
+  std::printf("median_us=%.1f p10_us=%.1f p90_us=%.1f\n", micros[micros.size() / 2],
+              micros[micros.size() / 10], micros[micros.size() * 9 / 10]);
   return 0;
 }

@@ -18,8 +18,9 @@ webview::SchemeResponse App::serve_asset(const std::string& path) {
   }
   response.body = std::move(*bytes);
   response.content_type = std::string(assets::mime_type_for(key));
-  response.headers.push_back({"Content-Security-Policy",
-                              assets::csp_with_hashes(context_.content_security_policy, *context_.assets, key, {})});
+  response.headers.push_back(
+      {"Content-Security-Policy",
+       assets::csp_with_hashes(context_.content_security_policy, *context_.assets, key, {})});
   response.headers.push_back({"Cache-Control", "no-store"});
   return response;
 }

@@ -34,14 +34,16 @@ Result<App*> Builder::build(Context context) {
   App* app = new App();
   app->context_ = std::move(context);
   app->runtime_ = std::make_unique<runtime::TaskRuntime>();
-  app->windows_ = std::make_unique<webview::WindowManager>(app->context_.bridge_global, std::string(kIpcScheme));
+  app->windows_ =
+      std::make_unique<webview::WindowManager>(app->context_.bridge_global, std::string(kIpcScheme));
   app->windows_->set_default_icon(app->context_.default_window_icon);
-  app->schemes_ =
-      std::make_unique<webview::SchemeServer>(*app->windows_, std::string(kAssetScheme), std::string(kIpcScheme));
+  app->schemes_ = std::make_unique<webview::SchemeServer>(*app->windows_, std::string(kAssetScheme),
+                                                          std::string(kIpcScheme));
   app->schemes_->set_asset_handler([app](const std::string& path) { return app->serve_asset(path); });
-  app->schemes_->set_ipc_handler([app](webview::IpcRequest request, std::shared_ptr<ipc::Responder> responder) {
-    app->handle_ipc(std::move(request), std::move(responder));
-  });
+  app->schemes_->set_ipc_handler(
+      [app](webview::IpcRequest request, std::shared_ptr<ipc::Responder> responder) {
+        app->handle_ipc(std::move(request), std::move(responder));
+      });
   app->schemes_->install();
   app->windows_->on_last_window_closed([app] { app->exit(0); });
   // A new document starts with no listeners and no stream of its own; the

@@ -40,8 +40,9 @@ void App::handle_transport_probe(const std::string& path, const webview::IpcRequ
   auto reject = [&](const std::string& text) {
     responder->send_json(ipc::kStatusRejected, ipc::dump_json(nlohmann::json(text)));
   };
-  auto body = request.body.empty() ? nlohmann::json::object()
-                                   : nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
+  auto body = request.body.empty()
+                  ? nlohmann::json::object()
+                  : nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
   if (!body.is_object()) return reject("probe arguments are a JSON object");
 
   if (path == "__probe/raw") {

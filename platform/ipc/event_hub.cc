@@ -7,14 +7,15 @@ namespace platform::ipc {
 bool EventHub::valid_event_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-              c == ':' || c == '_';
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '/' || c == ':' || c == '_';
     if (!ok) return false;
   }
   return true;
 }
 
-uint64_t EventHub::listen_page(const std::shared_ptr<Receiver>& page, const std::string& event, uint64_t handler_id) {
+uint64_t EventHub::listen_page(const std::shared_ptr<Receiver>& page, const std::string& event,
+                               uint64_t handler_id) {
   std::lock_guard lock(mutex_);
   uint64_t id = next_id_++;
   page_listeners_[id] = PageListener{page, page->page_id(), event, handler_id};
@@ -76,7 +77,8 @@ Status EventHub::emit(const std::string& event, const nlohmann::json& payload,
     const std::string payload_text = dump_json(payload);
     const std::string event_text = dump_json(nlohmann::json(event));
     for (auto& t : targets) {
-      t.page->deliver_event(t.handler_id, "{\"event\":" + event_text + ",\"id\":" + std::to_string(t.event_id) +
+      t.page->deliver_event(t.handler_id, "{\"event\":" + event_text +
+                                              ",\"id\":" + std::to_string(t.event_id) +
                                               ",\"payload\":" + payload_text + "}");
     }
   }

@@ -16,11 +16,13 @@ std::optional<uint16_t> default_port(std::string_view scheme) {
 }
 
 bool is_special_scheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
 }
 
-platform::Result<Url> parse(std::string_view input, const Url* base) { return detail::parse_url(input, base); }
+platform::Result<Url> parse(std::string_view input, const Url* base) {
+  return detail::parse_url(input, base);
+}
 
 std::string_view Url::scheme() const { return std::string_view(href_).substr(0, scheme_end_); }
 

@@ -11,11 +11,11 @@ namespace platform::url {
 
 // The origin of a URL: a (scheme, host, port) tuple, or opaque.
 struct Origin {
-  bool opaque = true;            // opaque origins serialize as "null" and equal nothing
-  std::string scheme;            // e.g. "https"
-  std::string host;              // serialized host
-  std::optional<uint16_t> port;  // nullopt when the scheme's default
-  std::string ascii_serialization() const;  // "https://example.com:8443" or "null"
+  bool opaque = true;                           // opaque origins serialize as "null" and equal nothing
+  std::string scheme;                           // e.g. "https"
+  std::string host;                             // serialized host
+  std::optional<uint16_t> port;                 // nullopt when the scheme's default
+  std::string ascii_serialization() const;      // "https://example.com:8443" or "null"
   bool same_origin(const Origin& other) const;  // false whenever either is opaque
 };
 
@@ -32,7 +32,7 @@ class Url {
   std::string_view username() const;
   std::string_view password() const;
   const std::optional<std::string>& host() const { return host_; }  // nullopt for a null host
-  std::optional<uint16_t> port() const { return port_; }  // nullopt when absent or the default
+  std::optional<uint16_t> port() const { return port_; }            // nullopt when absent or the default
   uint16_t port_or_default() const;  // the explicit port, else the scheme's default, else 0
   std::string path() const { return std::string(path_view()); }  // "/a/b", or the opaque path
   std::string_view path_view() const;

@@ -32,7 +32,8 @@ bool is_outside_scheme(std::string_view scheme) {
 
 bool is_navigation_allowed(const channel::ChannelConfig& config, const Url& address) {
   const auto scheme = address.scheme();
-  if (scheme == "data" || scheme == "blob" || scheme == "about" || scheme == platform::app::kAssetScheme) return true;
+  if (scheme == "data" || scheme == "blob" || scheme == "about" || scheme == platform::app::kAssetScheme)
+    return true;
   if (scheme != "http" && scheme != "https") return false;
   if (scheme == "http" && config.home_url.scheme() != "http") return false;
   const auto& host = address.host();
@@ -52,8 +53,8 @@ bool guard_navigation(platform::app::App& app, const channel::ChannelConfig& con
 }
 
 platform::webview::NewWindowAnswer handle_new_window_request(platform::app::App& app,
-                                                            const channel::ChannelConfig& config,
-                                                            const Url& address) {
+                                                             const channel::ChannelConfig& config,
+                                                             const Url& address) {
   const auto scheme = address.scheme();
   if (is_navigation_allowed(config, address) && (scheme == "http" || scheme == "https")) {
     platform::runtime::post_to_main([&app, address] { open_requested_window(app, address); });

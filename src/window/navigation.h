@@ -28,8 +28,8 @@ bool guard_navigation(platform::app::App& app, const channel::ChannelConfig& con
 // New-window handler: allowed web addresses become extra shell windows, the rest
 // go to the desktop; the web view itself never opens a window.
 platform::webview::NewWindowAnswer handle_new_window_request(platform::app::App& app,
-                                                            const channel::ChannelConfig& config,
-                                                            const platform::url::Url& address);
+                                                             const channel::ChannelConfig& config,
+                                                             const platform::url::Url& address);
 
 void open_requested_window(platform::app::App& app, const platform::url::Url& address);
 

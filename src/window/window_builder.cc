@@ -14,7 +14,6 @@ using platform::webview::Theme;
 
 namespace {
 
-
 constexpr const char* kInjectedTemplate = R"JS((function () {
   var info = @INFO@;
   window.__DAZO_DESKTOP__ = info;

@@ -15,7 +15,8 @@ namespace platform::services::window_state {
 // far as it fits the screen.
 class WindowStatePlugin : public app::Plugin {
  public:
-  explicit WindowStatePlugin(std::string file_name = ".window-state.json") : file_name_(std::move(file_name)) {}
+  explicit WindowStatePlugin(std::string file_name = ".window-state.json")
+      : file_name_(std::move(file_name)) {}
   std::string name() const override { return "window-state"; }
   Status setup(app::App& app) override;
 

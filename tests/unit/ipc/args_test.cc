@@ -4,9 +4,9 @@
 
 namespace {
 
+using nlohmann::json;
 using platform::ipc::Args;
 using platform::ipc::Payload;
-using nlohmann::json;
 
 Payload object(const char* text) { return Payload(json::parse(text)); }
 
@@ -27,16 +27,21 @@ TEST(Args, TakesEachKindOrNamesTheFault) {
     platform::Error error;
     const char* expected;
   } bad[] = {
-      {args.text("absent").error(), "invalid args `absent` for command `cmd`: command cmd missing required key absent"},
-      {args.text("nul").error(), "invalid args `nul` for command `cmd`: command cmd missing required key nul"},
+      {args.text("absent").error(),
+       "invalid args `absent` for command `cmd`: command cmd missing required key absent"},
+      {args.text("nul").error(),
+       "invalid args `nul` for command `cmd`: command cmd missing required key nul"},
       {args.text("num").error(), "invalid args `num` for command `cmd`: invalid type: expected a string"},
       {args.i64("frac").error(),
-       "invalid args `frac` for command `cmd`: invalid value: expected an integer in the signed 64-bit range"},
+       "invalid args `frac` for command `cmd`: invalid value: expected an integer in the signed 64-bit "
+       "range"},
       {args.i64("huge").error(),
-       "invalid args `huge` for command `cmd`: invalid value: expected an integer in the signed 64-bit range"},
+       "invalid args `huge` for command `cmd`: invalid value: expected an integer in the signed 64-bit "
+       "range"},
       {args.optional_u32("neg").error(),
        "invalid args `neg` for command `cmd`: invalid value: expected an unsigned 32-bit integer"},
-      {args.optional_bool("path").error(), "invalid args `path` for command `cmd`: invalid type: expected a boolean"},
+      {args.optional_bool("path").error(),
+       "invalid args `path` for command `cmd`: invalid type: expected a boolean"},
   };
   for (auto& row : bad) EXPECT_EQ(row.error.message, row.expected);
 }
@@ -46,7 +51,9 @@ TEST(Args, RawBytesCarryNoKeyedArguments) {
   Args args("desktop_route", raw);
   auto path = args.text("path");
   ASSERT_FALSE(path.ok());
-  EXPECT_EQ(path.message(), "invalid args `path` for command `desktop_route`: expected an object of arguments, got raw bytes");
+  EXPECT_EQ(
+      path.message(),
+      "invalid args `path` for command `desktop_route`: expected an object of arguments, got raw bytes");
 }
 
 TEST(Args, ChannelsAreReferencesToThePagesCallbacks) {

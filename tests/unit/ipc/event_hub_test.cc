@@ -37,8 +37,8 @@ TEST(EventHub, BroadcastsToEveryListeningPageInOrder) {
   ASSERT_TRUE(hub.emit("dazo-deep-link", "dazo://one").ok());
   ASSERT_TRUE(hub.emit("dazo-deep-link", "dazo://two").ok());
   ASSERT_EQ(main->events.size(), 2u);
-  EXPECT_EQ(main->events[0], "10 {\"event\":\"dazo-deep-link\",\"id\":" + std::to_string(a) +
-                                 ",\"payload\":\"dazo://one\"}");
+  EXPECT_EQ(main->events[0],
+            "10 {\"event\":\"dazo-deep-link\",\"id\":" + std::to_string(a) + ",\"payload\":\"dazo://one\"}");
   EXPECT_NE(main->events[1].find("dazo://two"), std::string::npos);
   EXPECT_EQ(extra->events.size(), 2u);
 

@@ -32,13 +32,25 @@ TEST(BootReply, ReportsTheStoredThemeAndRouteAsStored) {
     const char* origin;
     const char* theme;
   } rows[] = {
-      {"https://app.dazo.example", {"Dark", "/inbox"}, "https://app.dazo.example/inbox", "https://app.dazo.example",
+      {"https://app.dazo.example",
+       {"Dark", "/inbox"},
+       "https://app.dazo.example/inbox",
+       "https://app.dazo.example",
        "Dark"},
-      {"https://app.dazo.example", {"blue", "//evil.test"}, "https://app.dazo.example/", "https://app.dazo.example",
+      {"https://app.dazo.example",
+       {"blue", "//evil.test"},
+       "https://app.dazo.example/",
+       "https://app.dazo.example",
        "blue"},
-      {"https://app.dazo.example:443/", {std::nullopt, ""}, "https://app.dazo.example/", "https://app.dazo.example",
+      {"https://app.dazo.example:443/",
+       {std::nullopt, ""},
+       "https://app.dazo.example/",
+       "https://app.dazo.example",
        "light"},
-      {"https://127.0.0.1:8443", {"dark", std::nullopt}, "https://127.0.0.1:8443/", "https://127.0.0.1:8443",
+      {"https://127.0.0.1:8443",
+       {"dark", std::nullopt},
+       "https://127.0.0.1:8443/",
+       "https://127.0.0.1:8443",
        "dark"},
   };
   for (auto& row : rows) {

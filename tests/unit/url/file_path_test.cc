@@ -33,10 +33,14 @@ TEST(UrlFilePath, PathToUrlAndBack) {
 
 TEST(UrlFilePath, OddBytesRoundTrip) {
   const std::string paths[] = {
-      "/tmp/\xff\xfe.bin",      std::string("/tmp/\x01\x1f\x7f"),
-      "/tmp/%41%2F%00",         "/tmp/ []{}^`|\"<>'~!$&()*+,;=@",
-      "/tmp/C:",                "/home/u/.hidden/..x/x..",
-      "/tmp/tab\there\nnewline", "/tmp/trailing ",
+      "/tmp/\xff\xfe.bin",
+      std::string("/tmp/\x01\x1f\x7f"),
+      "/tmp/%41%2F%00",
+      "/tmp/ []{}^`|\"<>'~!$&()*+,;=@",
+      "/tmp/C:",
+      "/home/u/.hidden/..x/x..",
+      "/tmp/tab\there\nnewline",
+      "/tmp/trailing ",
   };
   for (const auto& path : paths) {
     SCOPED_TRACE(path);
@@ -73,7 +77,7 @@ TEST(UrlFilePath, UrlToPath) {
 
 TEST(UrlFilePath, Refusals) {
   const std::string refused_urls[] = {
-      "file://example.com/x", "file://127.0.0.1/x", "file:///a%2Fb", "file:///a%2fb",
+      "file://example.com/x", "file://127.0.0.1/x",    "file:///a%2Fb", "file:///a%2fb",
       "file:///a%00b",        "https://example.com/x", "data:,x",
   };
   for (const auto& href : refused_urls) {
