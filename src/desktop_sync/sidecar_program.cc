@@ -1,28 +1,9 @@
 #include "src/desktop_sync/sidecar_program.h"
 
-#include <unistd.h>
-
-#include <optional>
-
 #include "platform/base/text.h"
+#include "platform/runtime/process.h"
 
 namespace dazo_desktop::desktop_sync {
-namespace {
-
-std::optional<std::string> running_executable() {
-  std::string path(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < path.size()) {
-      path.resize(static_cast<std::size_t>(n));
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-}  // namespace
 
 SidecarProgram sidecar_program_for_executable(std::string_view executable) {
   // Trailing separators name the same file; "/" alone has no parent.
@@ -38,8 +19,9 @@ SidecarProgram sidecar_program_for_executable(std::string_view executable) {
 }
 
 SidecarProgram sync_sidecar_program() {
-  const std::optional<std::string> executable = running_executable();
-  return sidecar_program_for_executable(executable ? *executable : std::string());
+  // Beside the running file; an unlinked one (after an update) still names its directory.
+  auto executable = platform::runtime::running_executable();
+  return sidecar_program_for_executable(executable ? executable->path : std::string());
 }
 
 std::string sync_sidecar_path() { return sync_sidecar_program().display; }
