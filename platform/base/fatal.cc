@@ -7,12 +7,12 @@
 
 namespace platform {
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, const char* file, unsigned line_number) {
   std::string line(message);
   line += "\n  at ";
-  line += where.file_name();
+  line += file;
   line += ':';
-  line += std::to_string(where.line());
+  line += std::to_string(line_number);
   line.push_back('\n');
   // One write so the line cannot interleave with another thread's output.
   write_to_stderr(line);

@@ -6,9 +6,9 @@
 
 namespace platform {
 
-inline void close_fd(int fd) { ::close(fd); }
-
-// Owns one file descriptor and closes it when it goes away.
-using UniqueFd = Handle<int, close_fd, -1>;
+// Owns one file descriptor and closes it when it goes away. ::close itself is
+// the release: an inline wrapper would be hidden in builds with hidden inline
+// visibility, and so would every type holding a UniqueFd.
+using UniqueFd = Handle<int, ::close, -1>;
 
 }  // namespace platform

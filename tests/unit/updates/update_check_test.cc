@@ -164,11 +164,16 @@ TEST_F(FetchVerifiedUpdate, AttemptsHeldByTheFeedLeaveTheWorkersToOtherTasks) {
     for (const auto& line : server_->log_lines()) n += nlohmann::json::parse(line)["path"] == "/hold";
     return n;
   };
+  // One attempt a round: the sleep after it never ends, so no attempt starts
+  // (and reads the environment) while the fixture puts the environment back.
+  auto park = [](std::chrono::seconds) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  };
   for (int i = 0; i < 3; ++i)
     run_update_rounds(
-        *runtime, [held] { (void)fetch_verified_update(updater_for(held)); }, [](std::chrono::seconds) {});
-  for (int i = 0; i < 100 && holds() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_GE(holds(), 2);
+        *runtime, [held] { (void)fetch_verified_update(updater_for(held)); }, park);
+  for (int i = 0; i < 200 && holds() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(holds(), 3);
 
   auto done = std::make_shared<std::promise<void>>();
   auto answered = done->get_future();
