@@ -24,6 +24,9 @@ SLOWDOWN = float(os.environ.get("DAZO_E2E_SLOWDOWN", "1"))
 # For a test that drives a toolkit dialog with fixed pauses between key presses:
 # a sanitized shell under load misses keys, the plain build's run keeps it honest.
 timing_sensitive = unittest.skipIf(SLOWDOWN > 1, "fixed pauses between key presses; run by the plain build")
+# AddressSanitizer keeps freed memory in quarantine, so resident sizes measure
+# the sanitizer there; figures of the shell's memory are checked by the plain build.
+MEMORY_FIGURES_HOLD = SLOWDOWN == 1
 
 
 def make_certificate(directory):
@@ -170,7 +173,7 @@ class Session:
     def _start_display(self):
         read, write = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -243,7 +246,13 @@ class Session:
     def pixel(self, x, y):
         """The colour of one screen pixel as (r, g, b)."""
         shot = os.path.join(self.dir, "shot.png")
-        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], capture_output=True, check=True)
+        # A grab of the root can fail while a window is being made or taken away.
+        for attempt in range(5):
+            xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], capture_output=True)
+            if xwd.returncode == 0:
+                break
+            time.sleep(0.2)
+        xwd.check_returncode()
         subprocess.run(["convert", "xwd:-", shot], input=xwd.stdout, check=True)
         out = subprocess.run(["convert", shot, "-format", "%%[fx:int(255*p{%d,%d}.r)],%%[fx:int(255*p{%d,%d}.g)],"
                               "%%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y), "info:"],

@@ -7,7 +7,7 @@ import time
 import unittest
 
 from device_peers import Microphone, ramp
-from harness import ShellTestCase
+from harness import MEMORY_FIGURES_HOLD, ShellTestCase
 
 START = "plugin:dazo-device|media_start_pcm"
 STOP = "plugin:dazo-device|media_stop_pcm"
@@ -135,8 +135,9 @@ class StreamedFiles(TransportTestCase):
         self.assertEqual((r.get("size"), r.get("tail"), r.get("isBuffer")), (size, [0, 101, 110, 100], True), r)
         # Held whole, the file raised the peak by three times its size. What is
         # left is the engine's own buffering of what it read ahead of the page.
-        self.assertLess(peak - before, 64 * 1024, "the shell's peak rose %d KiB for a %d KiB file"
-                        % (peak - before, size >> 10))
+        if MEMORY_FIGURES_HOLD:
+            self.assertLess(peak - before, 64 * 1024, "the shell's peak rose %d KiB for a %d KiB file"
+                            % (peak - before, size >> 10))
 
 
 class DocumentLifetime(TransportTestCase):
@@ -223,7 +224,9 @@ class DocumentLifetime(TransportTestCase):
                 break
             time.sleep(0.1)
         # 16 leases make about 1.4 MB a second: 10 s of them unbounded would be 14 MB.
-        self.assertLess(peak - baseline, 6 * 1024, "the shell grew %d KiB while the page was blocked" % (peak - baseline))
+        if MEMORY_FIGURES_HOLD:
+            self.assertLess(peak - baseline, 6 * 1024,
+                            "the shell grew %d KiB while the page was blocked" % (peak - baseline))
         self.assertIn(DIAGNOSTIC, self.session.output(shell), "nothing was dropped: the bound was never reached")
         r = self.ws.wait_report(lambda r: r.get("step") == "done", timeout=60)
         # Frames flowed again once the page read, and kept coming.
