@@ -46,7 +46,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path.startswith("/status/"):
             self.answer(int(url.path[len("/status/"):]), b"error page\n")
         elif url.path == "/hold":
-            time.sleep(3600)  # a feed that never answers; let go when the server ends
+            # A feed that does not answer until the test lets go (the file that
+            # ?release= names appears) or the server ends; then it hangs up.
+            release = urllib.parse.parse_qs(url.query).get("release", [""])[0]
+            for _ in range(72000):
+                if release and os.path.exists(release):
+                    break
+                time.sleep(0.05)
+            self.close_connection = True
         elif url.path == "/redirect":
             target = urllib.parse.parse_qs(url.query)["to"][0]
             self.answer(302, b"", [("Location", target)])

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -156,17 +157,21 @@ TEST_F(FetchVerifiedUpdate, WritesOneLinePerStepAndKeepsOnlyAVerifiedPackage) {
 // The feed holds every request open; the device commands share the workers
 // and must still run at once.
 TEST_F(FetchVerifiedUpdate, AttemptsHeldByTheFeedLeaveTheWorkersToOtherTasks) {
-  // Leaked: the held attempts end only when the server goes, after the suite.
+  // Leaked: its workers end with the process.
   auto* runtime = new platform::runtime::TaskRuntime(2);
-  const std::string held = server_->https_url("/hold");
+  const std::string release = dir_->file("release-holds");
+  const std::string held = server_->https_url("/hold?release=" + release);
   auto holds = [] {
     int n = 0;
-    for (const auto& line : server_->log_lines()) n += nlohmann::json::parse(line)["path"] == "/hold";
+    for (const auto& line : server_->log_lines())
+      n += nlohmann::json::parse(line)["path"].get<std::string>().starts_with("/hold");
     return n;
   };
-  // One attempt a round: the sleep after it never ends, so no attempt starts
-  // (and reads the environment) while the fixture puts the environment back.
+  // One attempt a round: the sleep after it never ends, so once every attempt
+  // is parked there nothing is left in the network code when the process ends.
+  static std::atomic<int> parked{0};
   auto park = [](std::chrono::seconds) {
+    ++parked;
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   };
   for (int i = 0; i < 3; ++i)
@@ -180,6 +185,11 @@ TEST_F(FetchVerifiedUpdate, AttemptsHeldByTheFeedLeaveTheWorkersToOtherTasks) {
   runtime->spawn([done] { done->set_value(); });
   EXPECT_EQ(answered.wait_for(std::chrono::seconds(2)), std::future_status::ready)
       << "a task waited behind update attempts";
+
+  write_file(release, "");
+  for (int i = 0; i < 400 && parked.load() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(parked.load(), 3);
 }
 
 }  // namespace
