@@ -119,10 +119,22 @@ TEST(UpdateAction, WithNothingWaitingStartsACheckThatLeavesTheUpdateWaiting) {
   (void)imp::take_pending(pending);
   EXPECT_FALSE(has_pending_update(app()));
 
+  // Counts what the feed was asked, so the test can wait for a second check
+  // that read the feed to fetch its package too, rather than leave it in a
+  // transfer when the process ends.
+  auto asked = [](const char* path) {
+    int n = 0;
+    for (const auto& line : World::server->log_lines()) n += nlohmann::json::parse(line)["path"] == path;
+    return n;
+  };
+  const int feeds_before = asked("/latest.json");
+  const int packages_before = asked("/package");
   // Both menu handlers run the action for one pick of the item.
   run_update_action(app());
   run_update_action(app());
   ASSERT_TRUE(wait_until([] { return has_pending_update(app()); }));
+  ASSERT_TRUE(wait_until(
+      [&] { return asked("/latest.json") - feeds_before == asked("/package") - packages_before; }));
   auto waiting = imp::take_pending(pending);
   ASSERT_TRUE(waiting);
   EXPECT_EQ(waiting->update.version, "0.9.2");
