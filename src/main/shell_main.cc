@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "device/frame/device_plugin.h"
+#include "device/plugin/device_plugin.h"
 #include "platform/base/fatal.h"
 #include "platform/runtime/threads.h"
 #include "platform/services/opener/opener_plugin.h"

@@ -1,4 +1,4 @@
-#include "device/frame/device_plugin.h"
+#include "device/plugin/device_plugin.h"
 
 #include <utility>
 

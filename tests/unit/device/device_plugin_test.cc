@@ -3,6 +3,8 @@
 // commands from a task and leaves every other name alone, and only the start
 // of a load ends the leases.
 
+#include "device/plugin/device_plugin.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,7 +18,6 @@
 #include <string>
 #include <thread>
 
-#include "device/frame/device_plugin.h"
 #include "device/plugin/media_commands.h"
 #include "platform/acl/authority.h"
 #include "platform/app/app.h"

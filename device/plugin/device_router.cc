@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "device/frame/device_plugin.h"
+#include "device/plugin/device_plugin.h"
 #include "device/plugin/media_commands.h"
 #include "device/plugin/storage_command.h"
 #include "platform/ipc/args.h"
