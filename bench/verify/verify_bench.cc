@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   }
   if (map) ::madvise(map, size, MADV_SEQUENTIAL);
   std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(map), size);
-  auto status = platform::updater::verify_minisign(data, slurp(argv[2]), slurp(argv[3]));
+  auto status = platform::services::updater::verify_minisign(data, slurp(argv[2]), slurp(argv[3]));
   if (map) ::munmap(map, size);
   if (!status) {
     std::fprintf(stderr, "%s\n", status.message().c_str());

@@ -13,7 +13,7 @@ namespace dazo_desktop::updates {
 
 // A downloaded update whose signature verified, waiting to be installed.
 struct PendingUpdate {
-  platform::updater::Update update;
+  platform::services::updater::Update update;
   std::vector<std::uint8_t> bytes;
 };
 

@@ -9,25 +9,25 @@
 
 namespace dazo_desktop::updates {
 
-platform::Result<platform::updater::Updater> make_app_updater(platform::app::App& app) {
+platform::Result<platform::services::updater::Updater> make_app_updater(platform::app::App& app) {
   const auto& settings = app.state<UpdaterSettings>();
   const auto& context = app.context();
-  platform::updater::UpdaterConfig config;
+  platform::services::updater::UpdaterConfig config;
   config.endpoints = settings.endpoints;
   config.pubkey = settings.pubkey;
   config.current_version = context.version;
   config.user_agent = context.package.package_name + "/" + context.version;
-  return platform::updater::Updater::create(std::move(config));
+  return platform::services::updater::Updater::create(std::move(config));
 }
 
-std::optional<PendingUpdate> fetch_verified_update(const platform::updater::Updater& updater) {
+std::optional<PendingUpdate> fetch_verified_update(const platform::services::updater::Updater& updater) {
   auto offered = updater.check();
   if (!offered) {
     platform::log_line(kUpdateLogTag, check_failed_text(offered.message()));
     return std::nullopt;
   }
   if (!*offered) return std::nullopt;
-  platform::updater::Update update = std::move(**offered);
+  platform::services::updater::Update update = std::move(**offered);
   platform::log_line(kUpdateLogTag, found_text(update.version, update.current_version));
 
   auto bytes = updater.download(update);

@@ -9,12 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto release = platform::updater::parse_release_manifest(input, "linux-x86_64");
+  auto release = platform::services::updater::parse_release_manifest(input, "linux-x86_64");
   if (release) {
-    if (!platform::updater::check_https_url(release->url, "url")) __builtin_trap();
+    if (!platform::services::updater::check_https_url(release->url, "url")) __builtin_trap();
     if (!platform::semver::parse(release->version_text)) __builtin_trap();
     if (release->signature.empty()) __builtin_trap();
   }
-  platform::updater::is_rfc3339_date_time(input);
+  platform::services::updater::is_rfc3339_date_time(input);
   return 0;
 }

@@ -21,7 +21,7 @@ constexpr std::string_view kData = "package";
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace platform::updater;
+  using namespace platform::services::updater;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   (void)parse_minisign_public_key(input);
   auto signature = parse_minisign_signature(input);

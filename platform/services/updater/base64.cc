@@ -4,7 +4,7 @@
 
 #include "platform/services/updater/sodium_init.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 namespace {
 
 std::string_view trim(std::string_view s) {
@@ -40,4 +40,4 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -8,7 +8,7 @@
 
 #include "platform/base/result.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 // Standard Base64 (RFC 4648 alphabet, with padding).
 std::string base64_encode(std::span<const std::uint8_t> bytes);
@@ -18,4 +18,4 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 // Blanks and line ends around the text are ignored, none inside it.
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

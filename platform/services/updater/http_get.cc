@@ -11,7 +11,7 @@
 #include "platform/services/updater/release_manifest.h"
 #include "platform/services/updater/transport_environment.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 namespace {
 
 // Seconds without a single byte before a transfer is given up.
@@ -149,4 +149,4 @@ Result<HttpResponse> http_get(const HttpRequest& request) {
   return response;
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

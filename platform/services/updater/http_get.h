@@ -9,7 +9,7 @@
 
 #include "platform/base/result.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -37,4 +37,4 @@ Result<HttpResponse> http_get(const HttpRequest& request);
 // A header name is an HTTP token and its value holds no line break or NUL.
 Status check_header(const std::string& name, const std::string& value);
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

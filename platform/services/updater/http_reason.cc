@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::updater {
+namespace platform::services::updater {
 namespace {
 
 struct Phrase {
@@ -86,4 +86,4 @@ std::string_view http_reason_phrase(long status) {
   return "Unknown Status";
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -10,7 +10,7 @@
 #include "platform/services/updater/base64.h"
 #include "platform/services/updater/sodium_init.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 namespace {
 
 constexpr std::string_view kUntrusted = "untrusted comment: ";
@@ -152,4 +152,4 @@ Status verify_minisign(std::span<const std::uint8_t> data, std::string_view sign
   return verify_minisign(data, *signature, *key);
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

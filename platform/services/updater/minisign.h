@@ -8,7 +8,7 @@
 
 #include "platform/base/result.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 // minisign files, as documented by the minisign project:
 //
@@ -53,4 +53,4 @@ Status verify_minisign(std::span<const std::uint8_t> data, const MinisignSignatu
 Status verify_minisign(std::span<const std::uint8_t> data, std::string_view signature_file_text,
                        std::string_view public_key_file_text);
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -2,8 +2,8 @@
 
 #include "platform/base/text.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 std::string quote(std::string_view text) { return quote_for_diagnostic(text, 200); }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

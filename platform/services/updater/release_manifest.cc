@@ -9,7 +9,7 @@
 #include "platform/ipc/json_intake.h"
 #include "platform/services/updater/quote.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 namespace {
 
 using nlohmann::json;
@@ -166,4 +166,4 @@ Result<Release> parse_release_manifest(std::string_view json_text, std::string_v
   return release;
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -7,7 +7,7 @@
 #include "platform/base/result.h"
 #include "platform/semver/semver.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 // The release manifest that an update feed serves, a JSON object:
 //
@@ -52,4 +52,4 @@ bool is_rfc3339_date_time(std::string_view text);
 // Checks that `url` is an absolute https address with a host.
 Status check_https_url(std::string_view url, std::string_view what);
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

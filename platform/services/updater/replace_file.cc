@@ -10,7 +10,7 @@
 #include "platform/base/unique_fd.h"
 #include "platform/services/updater/quote.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 namespace {
 
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -81,4 +81,4 @@ Status replace_file(const std::string& target, std::span<const std::uint8_t> byt
   return {};
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -6,7 +6,7 @@
 
 #include "platform/base/result.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 // Puts `bytes` in place of the regular file `target` so that, whatever fails
 // or however the process dies, the path holds either the whole old file or
@@ -16,4 +16,4 @@ namespace platform::updater {
 // removed and the target is untouched.
 Status replace_file(const std::string& target, std::span<const std::uint8_t> bytes);
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -4,11 +4,11 @@
 
 #include "platform/base/fatal.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 void ensure_sodium() {
   static const bool ready = sodium_init() >= 0;
   if (!ready) platform::fatal("libsodium could not be initialised");
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

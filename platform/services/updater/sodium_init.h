@@ -1,8 +1,8 @@
 #pragma once
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 // libsodium must be initialised once before use; safe from any thread.
 void ensure_sodium();
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

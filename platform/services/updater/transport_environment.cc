@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace platform::updater {
+namespace platform::services::updater {
 namespace {
 
 std::string first_set(const EnvLookup& env, std::initializer_list<const char*> names) {
@@ -36,4 +36,4 @@ TransportSettings transport_from_environment(std::string_view scheme, const EnvL
   return s;
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 // What the process environment says about TLS trust and proxies for one
 // request. libcurl reads neither SSL_CERT_FILE nor SSL_CERT_DIR, and only some
@@ -29,4 +29,4 @@ EnvLookup process_environment();
 // as unset.
 TransportSettings transport_from_environment(std::string_view scheme, const EnvLookup& env);
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -15,7 +15,7 @@
 #include "platform/services/updater/release_manifest.h"
 #include "platform/services/updater/replace_file.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 namespace {
 
 // A feed's manifest is small; a bigger answer is not one.
@@ -108,4 +108,4 @@ void Updater::restart() const {
                   runtime::exec_program(program_path_).message);
 }
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

@@ -9,7 +9,7 @@
 
 #include "platform/base/result.h"
 
-namespace platform::updater {
+namespace platform::services::updater {
 
 // How an application finds, checks and installs its updates. The feed is a
 // release manifest (format in release_manifest.h); packages are signed with
@@ -73,4 +73,4 @@ class Updater {
   std::string program_path_;
 };
 
-}  // namespace platform::updater
+}  // namespace platform::services::updater

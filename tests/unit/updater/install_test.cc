@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace platform::updater;
+using namespace platform::services::updater;
 using namespace updater_test;
 
 // Runs `body` in a child process and returns its exit status, so a test can

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace platform::updater;
+using namespace platform::services::updater;
 using namespace updater_test;
 
 // Keys and signatures made once with the real minisign tool.

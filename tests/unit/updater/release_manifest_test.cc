@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace platform::updater;
+using namespace platform::services::updater;
 using nlohmann::json;
 
 json good_manifest() {

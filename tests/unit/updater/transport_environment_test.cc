@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace platform::updater;
+using namespace platform::services::updater;
 
 TEST(TransportEnvironment, PicksProxyAndTrustAsCurlWould) {
   struct Case {

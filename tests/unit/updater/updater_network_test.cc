@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace platform::updater;
+using namespace platform::services::updater;
 using namespace updater_test;
 using nlohmann::json;
 

@@ -29,7 +29,7 @@ namespace {
 
 using namespace dazo_desktop::updates;
 using namespace updater_test;
-using platform::updater::base64_encode;
+using platform::services::updater::base64_encode;
 
 // Everything the tests share: a display, throwaway keys and certificate, a
 // feed offering 0.9.2 and the application reading it.
@@ -48,7 +48,7 @@ class World : public ::testing::Environment {
     server = new FeedServer(cert, root, dir->file("requests.log"));
     nlohmann::json manifest = {{"version", "0.9.2"},
                                {"platforms",
-                                {{std::string(platform::updater::default_target()),
+                                {{std::string(platform::services::updater::default_target()),
                                   {{"url", server->https_url("/package")}, {"signature", signature}}}}}};
     write_file(root + "/latest.json", manifest.dump());
     setenv("SSL_CERT_FILE", cert.cert_path.c_str(), 1);

@@ -25,7 +25,7 @@ namespace {
 using namespace dazo_desktop::updates;
 using namespace updater_test;
 using dazo_test::StderrCapture;
-using platform::updater::base64_encode;
+using platform::services::updater::base64_encode;
 
 // A diagnostic as it reads on standard error, without its newline.
 std::string line(std::string_view text) { return platform::log_text(kUpdateLogTag, text); }
@@ -64,7 +64,7 @@ class FetchVerifiedUpdate : public ::testing::Test {
                                     const std::string& package_path, const std::string& signature) {
     nlohmann::json manifest = {{"version", version},
                                {"platforms",
-                                {{std::string(platform::updater::default_target()),
+                                {{std::string(platform::services::updater::default_target()),
                                   {{"url", server_->https_url(package_path)}, {"signature", signature}}}}}};
     write_file(root_ + "/" + name, manifest.dump());
     return server_->https_url("/" + name);
@@ -80,12 +80,12 @@ class FetchVerifiedUpdate : public ::testing::Test {
     return server_->https_url("/" + name);
   }
 
-  static platform::updater::Updater updater_for(const std::string& endpoint) {
-    platform::updater::UpdaterConfig config;
+  static platform::services::updater::Updater updater_for(const std::string& endpoint) {
+    platform::services::updater::UpdaterConfig config;
     config.endpoints = {endpoint};
     config.pubkey = base64_encode(bytes_of(ours_.public_key_text));
     config.current_version = "0.9.1";
-    auto u = platform::updater::Updater::create(std::move(config));
+    auto u = platform::services::updater::Updater::create(std::move(config));
     if (!u) throw std::runtime_error(u.message());
     return std::move(u).value();
   }
