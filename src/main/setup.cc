@@ -3,12 +3,12 @@
 #include "src/access/os_remote_capability.h"
 #include "src/config/build_config.h"
 #include "src/config/overrides.h"
-#include "src/links/plugins.h"
+#include "src/links/incoming_services.h"
 #include "src/main/shell_main.h"
 #include "src/state/desktop.h"
-#include "src/tray/plugins.h"
 #include "src/tray/tray.h"
-#include "src/updates/plugins.h"
+#include "src/tray/tray_setup.h"
+#include "src/updates/updates_setup.h"
 #include "src/window/window_builder.h"
 
 namespace dazo_desktop {

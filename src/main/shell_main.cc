@@ -11,11 +11,11 @@
 #include "src/bridge/page_menu.h"
 #include "src/config/generated_context.h"
 #include "src/desktop_sync/desktop_sync.h"
-#include "src/desktop_sync/plugins.h"
-#include "src/links/plugins.h"
+#include "src/desktop_sync/folder_dialog_plugin.h"
+#include "src/links/incoming_services.h"
 #include "src/menu/menu_events.h"
-#include "src/tray/plugins.h"
-#include "src/updates/plugins.h"
+#include "src/tray/tray_setup.h"
+#include "src/updates/updates_setup.h"
 
 namespace dazo_desktop {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/acl/authority.h"
 #include "platform/app/app.h"
-#include "src/updates/plugins.h"
+#include "src/updates/updates_setup.h"
 
 namespace updates_test {
 

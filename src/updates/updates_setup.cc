@@ -1,4 +1,4 @@
-#include "src/updates/plugins.h"
+#include "src/updates/updates_setup.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "src/links/plugins.h"
+#include "src/links/incoming_services.h"
 
 #include "platform/base/text.h"
 #include "platform/runtime/process.h"

@@ -1,4 +1,4 @@
-#include "src/tray/plugins.h"
+#include "src/tray/tray_setup.h"
 
 #include "platform/services/notification/notification.h"
 #include "platform/services/tray/tray_icon.h"

@@ -1,4 +1,4 @@
-#include "src/desktop_sync/plugins.h"
+#include "src/desktop_sync/folder_dialog_plugin.h"
 
 #include "platform/services/dialog/dialog_plugin.h"
 
