@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/base/unique_fd.h"
+#include "platform/base/write_all.h"
 
 namespace platform {
 namespace {
@@ -14,17 +15,6 @@ namespace {
 // Says which step failed on which file, and why.
 Error os_error(const char* what, const std::filesystem::path& path, int code) {
   return make_error(std::string(what) + " " + path.string() + ": " + std::system_category().message(code));
-}
-
-Status write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error("cannot write", path, errno);
-    if (n == 0) return os_error("cannot write", path, EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
 }
 
 }  // namespace
@@ -37,7 +27,8 @@ Status write_file_atomically(const std::filesystem::path& file, const std::files
     return os_error("cannot remove", temporary, errno);
   UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd) return os_error("cannot open", temporary, errno);
-  if (auto written = write_all(fd.get(), bytes, temporary); !written) return written;
+  if (auto written = write_all(fd.get(), bytes); !written)
+    return make_error("cannot write " + temporary.string() + ": " + written.message());
   if (::fsync(fd.get()) != 0) return os_error("cannot flush", temporary, errno);
   if (::close(fd.release()) != 0) return os_error("cannot close", temporary, errno);
   if (::rename(temporary.c_str(), file.c_str()) != 0) return os_error("cannot replace", file, errno);

@@ -2,18 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/base/write_all.h"
 
 namespace platform {
 
-void write_to_stderr(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void write_to_stderr(std::string_view bytes) { (void)write_all(STDERR_FILENO, bytes); }
 
 std::string log_text(std::string_view tag, std::string_view text) {
   std::string line;

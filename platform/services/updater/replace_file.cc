@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/base/unique_fd.h"
+#include "platform/base/write_all.h"
 #include "platform/services/updater/quote.h"
 
 namespace platform::services::updater {
@@ -31,19 +32,6 @@ class TemporaryFile {
   std::string path_;
 };
 
-Status write_all(int fd, std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t kChunk = std::size_t{1} << 30;
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kChunk));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return make_error(system_error("cannot write the new program"));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 }  // namespace
 
 Status replace_file(const std::string& target, std::span<const std::uint8_t> bytes) {
@@ -64,7 +52,9 @@ Status replace_file(const std::string& target, std::span<const std::uint8_t> byt
   if (!fd) return fail(system_error("cannot create a temporary file in " + quote(dir)));
   TemporaryFile temporary(pattern);
 
-  if (auto s = write_all(fd.get(), bytes); !s) return fail(s.message());
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto s = platform::write_all(fd.get(), text); !s)
+    return fail("cannot write the new program: " + s.message());
   if (::fchmod(fd.get(), old_file.st_mode & 07777) != 0)
     return fail(system_error("cannot set the permissions"));
   if (::fsync(fd.get()) != 0) return fail(system_error("cannot flush the new program"));
