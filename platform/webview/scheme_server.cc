@@ -7,6 +7,7 @@
 #include "platform/glib/gobject_ptr.h"
 #include "platform/ipc/page_stream.h"
 #include "platform/runtime/main_thread.h"
+#include "platform/webview/ready_body_stream.h"
 #include "platform/webview/record_body_stream.h"
 #include "platform/webview/window_manager.h"
 
@@ -67,17 +68,15 @@ class SchemeResponder : public ipc::Responder {
   }
 
   void send_json(int status, std::string json_text) override {
-    SchemeResponse r;
-    r.status = status;
-    r.content_type = "application/json";
-    r.body.assign(json_text.begin(), json_text.end());
-    send(std::move(r));
+    if (done_) return;
+    const auto length = static_cast<gint64>(json_text.size());
+    send_stream(GRef<GInputStream>::adopt(ready_body_stream_new(std::move(json_text))), length,
+                "application/json", status);
   }
   void send_raw(ipc::Bytes bytes) override {
-    SchemeResponse r;
-    r.content_type = "application/octet-stream";
-    r.body = std::move(bytes);
-    send(std::move(r));
+    if (done_) return;
+    const auto length = static_cast<gint64>(bytes.size());
+    send_stream(GRef<GInputStream>::adopt(ready_body_stream_new(std::move(bytes))), length);
   }
   void send_file(UniqueFd fd, uint64_t length) override {
     if (done_) return;
@@ -101,17 +100,12 @@ class SchemeResponder : public ipc::Responder {
     return r;
   }
 
-  void send(SchemeResponse r) {
-    if (done_) return;
-    done_ = true;
-    on_main(
-        [request = request_, r = headed(std::move(r))]() mutable { finish(request.get(), std::move(r)); });
-  }
-
-  void send_stream(GRef<GInputStream> stream, gint64 length) {
+  void send_stream(GRef<GInputStream> stream, gint64 length,
+                   const char* content_type = "application/octet-stream", int status = 200) {
     done_ = true;
     SchemeResponse r;
-    r.content_type = "application/octet-stream";
+    r.status = status;
+    r.content_type = content_type;
     on_main([request = request_, r = headed(std::move(r)), stream = std::move(stream), length] {
       finish_with_stream(request.get(), r, stream.get(), length);
     });
