@@ -131,32 +131,60 @@ constexpr std::string_view kTemplate = R"JS((function () {
     }).catch(function () {}).then(function () { opened(token); });
   });
 
+  // Calls travel by XMLHttpRequest: the engine hands its body over whole when
+  // the load ends, without the stream and promise machinery a fetch body goes
+  // through, and that machinery cost a call more than the rest of its trip.
+  var Xhr = window.XMLHttpRequest;
+  var xhrOpen = Xhr.prototype.open;
+  var xhrSend = Xhr.prototype.send;
+  var xhrSetHeader = Xhr.prototype.setRequestHeader;
+  var xhrGetHeader = Xhr.prototype.getResponseHeader;
+  var xhrListen = Xhr.prototype.addEventListener;
+  var xhrType = Object.getOwnPropertyDescriptor(Xhr.prototype, "responseType").set;
+  var xhrStatus = Object.getOwnPropertyDescriptor(Xhr.prototype, "status").get;
+  var xhrResponse = Object.getOwnPropertyDescriptor(Xhr.prototype, "response").get;
+  function post(cmd, contentType, body, id) {
+    return new Promise(function (resolve, reject) {
+      var xhr = new Xhr();
+      xhrOpen.call(xhr, "POST", BASE + encodeURIComponent(cmd));
+      xhrType.call(xhr, "arraybuffer");
+      xhrSetHeader.call(xhr, "Content-Type", contentType);
+      if (id) xhrSetHeader.call(xhr, HEADER, id);
+      // One listener for every way the load ends: status 0, or no body, is a
+      // load that failed (refused, aborted, the web view gone).
+      xhrListen.call(xhr, "loadend", function () {
+        var status = xhrStatus.call(xhr);
+        var value = xhrResponse.call(xhr);
+        if (status === 0 || value === null) return reject(new TypeError("Load failed"));
+        var type = xhrGetHeader.call(xhr, "Content-Type") || "";
+        if (type.indexOf("application/json") === 0) {
+          var text = decoder.decode(value);
+          try {
+            value = text.length ? JSON.parse(text) : null;
+          } catch (error) {
+            return reject(error);
+          }
+        }
+        if (status >= 200 && status < 300) resolve(value);
+        else reject(value);
+      });
+      // No arguments travel as no body at all: the engine then has nothing to
+      // copy across to the shell, which reads an empty body as {}.
+      xhrSend.call(xhr, body);
+    });
+  }
+
   function invoke(cmd, args) {
     var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
     sendsChannel = false;
     var body = raw ? args : JSON.stringify(args === undefined || args === null ? {} : args);
+    if (!raw && body === "{}") body = null;
     // Only a call that gives the shell somewhere to send to must wait for the
     // document's token; the rest go at once.
     var needsToken = sendsChannel || cmd === "plugin:event|listen";
-    var headers = { "Content-Type": raw ? "application/octet-stream" : "application/json" };
-    // No arguments travel as no body at all: the engine then has nothing to
-    // copy across to the shell, which reads an empty body as {}.
-    var init = { method: "POST", headers: headers };
-    if (raw || body !== "{}") init.body = body;
-    var send = function (id) {
-      if (id) headers[HEADER] = id;
-      return nativeFetch(BASE + encodeURIComponent(cmd), init);
-    };
-    return (token !== null || !needsToken ? send(token) : ready.then(send)).then(function (res) {
-      var type = res.headers.get("Content-Type") || "";
-      var read = type.indexOf("application/json") === 0
-        ? res.text().then(function (t) { return t.length ? JSON.parse(t) : null; })
-        : res.arrayBuffer();
-      return read.then(function (value) {
-        if (!res.ok) throw value;
-        return value;
-      });
-    });
+    var type = raw ? "application/octet-stream" : "application/json";
+    if (token !== null || !needsToken) return post(cmd, type, body, token);
+    return ready.then(function (id) { return post(cmd, type, body, id); });
   }
   function listen(event, handler) {
     var id = register(handler);
