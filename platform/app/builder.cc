@@ -37,6 +37,7 @@ Result<App*> Builder::build(Context context) {
   app->windows_ =
       std::make_unique<webview::WindowManager>(app->context_.bridge_global, std::string(kIpcScheme));
   app->windows_->set_default_icon(app->context_.default_window_icon);
+  app->windows_->set_file_reply_commands(app->context_.file_reply_commands);
   app->schemes_ = std::make_unique<webview::SchemeServer>(*app->windows_, std::string(kAssetScheme),
                                                           std::string(kIpcScheme));
   app->schemes_->set_asset_handler([app](const std::string& path) { return app->serve_asset(path); });

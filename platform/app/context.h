@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/acl/authority.h"
 #include "platform/assets/asset_table.h"
@@ -25,6 +26,9 @@ struct Context {
   std::string identifier;  // names the application's configuration directory
   std::string content_security_policy;
   std::string bridge_global;  // the page global of the bridge
+  // Commands that answer with a file's bytes: the bridge takes their long
+  // bodies by another road than every other call's.
+  std::vector<std::string> file_reply_commands;
   std::optional<assets::AssetTable> assets;
   webview::Icon default_window_icon;
   PackageInfo package;

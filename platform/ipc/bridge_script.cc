@@ -1,5 +1,7 @@
 #include "platform/ipc/bridge_script.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ipc/page_stream.h"
 
 namespace platform::ipc {
@@ -10,6 +12,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   var NAME = "@GLOBAL@";
   var BASE = "@SCHEME@://localhost/";
   var HEADER = "@HEADER@";
+  var FILE_REPLIES = new Set(@FILE_REPLIES@);
   if (Object.prototype.hasOwnProperty.call(window, NAME)) return;
   var nativeFetch = window.fetch.bind(window);
   var decoder = new TextDecoder();
@@ -131,9 +134,10 @@ constexpr std::string_view kTemplate = R"JS((function () {
     }).catch(function () {}).then(function () { opened(token); });
   });
 
-  // Calls travel by XMLHttpRequest: the engine hands its body over whole when
-  // the load ends, without the stream and promise machinery a fetch body goes
-  // through, and that machinery cost a call more than the rest of its trip.
+  // Calls travel by XMLHttpRequest: the engine hands a short body over whole
+  // when the load ends, without the stream and promises a fetch body goes
+  // through, which cost a call more than the rest of its trip. A long body
+  // (a file's bytes) the engine gathers faster for a fetch.
   var Xhr = window.XMLHttpRequest;
   var xhrOpen = Xhr.prototype.open;
   var xhrSend = Xhr.prototype.send;
@@ -143,7 +147,35 @@ constexpr std::string_view kTemplate = R"JS((function () {
   var xhrType = Object.getOwnPropertyDescriptor(Xhr.prototype, "responseType").set;
   var xhrStatus = Object.getOwnPropertyDescriptor(Xhr.prototype, "status").get;
   var xhrResponse = Object.getOwnPropertyDescriptor(Xhr.prototype, "response").get;
+  function settle(status, type, value, resolve, reject) {
+    if (type.indexOf("application/json") === 0) {
+      var text = decoder.decode(value);
+      try {
+        value = text.length ? JSON.parse(text) : null;
+      } catch (error) {
+        return reject(error);
+      }
+    }
+    if (status >= 200 && status < 300) resolve(value);
+    else reject(value);
+  }
+  function fetchPost(cmd, headers, body) {
+    var init = { method: "POST", headers: headers };
+    if (body !== null) init.body = body;
+    return nativeFetch(BASE + encodeURIComponent(cmd), init).then(function (res) {
+      return res.arrayBuffer().then(function (value) {
+        return new Promise(function (resolve, reject) {
+          settle(res.status, res.headers.get("Content-Type") || "", value, resolve, reject);
+        });
+      });
+    });
+  }
   function post(cmd, contentType, body, id) {
+    if (FILE_REPLIES.has(cmd)) {
+      var headers = { "Content-Type": contentType };
+      if (id) headers[HEADER] = id;
+      return fetchPost(cmd, headers, body);
+    }
     return new Promise(function (resolve, reject) {
       var xhr = new Xhr();
       xhrOpen.call(xhr, "POST", BASE + encodeURIComponent(cmd));
@@ -156,17 +188,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
         var status = xhrStatus.call(xhr);
         var value = xhrResponse.call(xhr);
         if (status === 0 || value === null) return reject(new TypeError("Load failed"));
-        var type = xhrGetHeader.call(xhr, "Content-Type") || "";
-        if (type.indexOf("application/json") === 0) {
-          var text = decoder.decode(value);
-          try {
-            value = text.length ? JSON.parse(text) : null;
-          } catch (error) {
-            return reject(error);
-          }
-        }
-        if (status >= 200 && status < 300) resolve(value);
-        else reject(value);
+        settle(status, xhrGetHeader.call(xhr, "Content-Type") || "", value, resolve, reject);
       });
       // No arguments travel as no body at all: the engine then has nothing to
       // copy across to the shell, which reads an empty body as {}.
@@ -217,8 +239,10 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string bridge_script(std::string_view global_name, std::string_view ipc_scheme) {
+std::string bridge_script(std::string_view global_name, std::string_view ipc_scheme,
+                          const std::vector<std::string>& file_reply_commands) {
   std::string script(kTemplate);
+  replace_all(script, "@FILE_REPLIES@", nlohmann::json(file_reply_commands).dump());
   replace_all(script, "@GLOBAL@", global_name);
   replace_all(script, "@SCHEME@", ipc_scheme);
   replace_all(script, "@HEADER@", kDocumentHeader);

@@ -232,7 +232,8 @@ Status Window::build() {
 
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   std::vector<std::string> scripts;
-  scripts.push_back(ipc::bridge_script(bridge_global_, manager_.ipc_scheme()));
+  scripts.push_back(
+      ipc::bridge_script(bridge_global_, manager_.ipc_scheme(), manager_.file_reply_commands()));
   for (auto& s : config_.main_frame_scripts) scripts.push_back(s);
   for (auto& source : scripts) {
     WebKitUserScript* script =

@@ -52,6 +52,11 @@ class WindowManager {
   // Main thread only.
   WebKitWebContext* web_context() const { return context_; }
   const std::string& ipc_scheme() const { return ipc_scheme_; }
+  // Commands whose answers are a file's bytes, for the bridge of windows built later.
+  void set_file_reply_commands(std::vector<std::string> commands) {
+    file_reply_commands_ = std::move(commands);
+  }
+  const std::vector<std::string>& file_reply_commands() const { return file_reply_commands_; }
   const Icon& default_icon() const { return icon_; }
   void apply_theme(Theme theme);
   // Compiles a content rule list once per source text and hands it to ready,
@@ -67,6 +72,7 @@ class WindowManager {
 
   std::string bridge_global_;
   std::string ipc_scheme_;
+  std::vector<std::string> file_reply_commands_;
   WebKitWebContext* context_ = nullptr;  // the default context, not owned
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Window>> windows_;

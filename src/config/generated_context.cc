@@ -25,6 +25,7 @@ platform::app::Context generated_context() {
   context.identifier = build::kAppIdentifier;
   context.content_security_policy = content_security_policy();
   context.bridge_global = kBridgeGlobal;
+  context.file_reply_commands = {"desktop_read_file"};
   context.assets = embedded_assets();
   context.default_window_icon = platform::webview::Icon{32, 32, kWindowIcon.data()};
   context.package = {kProductName, kVersion, "DAZO desktop shell", "dazo-desktop"};

@@ -120,6 +120,47 @@ class LargeMessages(ShellTestCase):
         self.assertEqual((r["count"], r["first"], r["last"], r["whole"]), (3, "first", "last", True))
 
 
+    def test_calls_answer_alike_when_the_page_replaces_the_request_objects(self):
+        # The bridge keeps the request functions it found at document start:
+        # a page (or a library in it) that wraps or breaks them neither sees
+        # the calls nor changes their answers.
+        self.workspace_page("""
+          (async function () {
+            const realFetch = window.fetch;
+            const seen = [];
+            const broken = function () { seen.push("used"); throw new Error("replaced"); };
+            window.fetch = broken;
+            for (const name of ["open", "send", "setRequestHeader", "getResponseHeader", "addEventListener"])
+              XMLHttpRequest.prototype[name] = broken;
+            window.XMLHttpRequest = broken;
+            const calls = [
+              ["info", "desktop_info", undefined],
+              ["info raw", "desktop_info", new Uint8Array([1, 2, 3])],
+              ["refused", "desktop_debug_log", { line: "x" }],
+              ["route raw", "desktop_route", new Uint8Array([1])],
+              ["read unopened", "desktop_read_file", { path: "/nowhere/opened" }],
+            ];
+            const out = {};
+            for (const [name, cmd, args] of calls)
+              out[name] = await ipc.invoke(cmd, args).then((v) => ({ ok: true, v }),
+                                                            (e) => ({ ok: false, e: typeof e === "string" ? e : String(e) }));
+            window.fetch = realFetch;
+            report({ step: "replaced", out, seen });
+          })();
+        """)
+        self.session.launch()
+        r = self.ws.wait_report(lambda r: r.get("step") == "replaced", timeout=60)
+        out = r["out"]
+        self.assertEqual(r["seen"], [])
+        for name in ("info", "info raw"):
+            self.assertTrue(out[name]["ok"], out[name])
+            self.assertEqual(out[name]["v"]["platform"], "linux")
+        self.assertEqual(out["refused"], {"ok": False, "e": "Command desktop_debug_log not allowed by ACL"})
+        for name in ("route raw", "read unopened"):
+            self.assertFalse(out[name]["ok"], out[name])
+            self.assertNotIn("Error", out[name]["e"])  # the shell's text, not a failed load
+
+
 class AccessAndNavigation(ShellTestCase):
     def test_framed_pages_of_other_origins_get_no_command(self):
         frame_server = Workspace(self.session.cert, self.session.key)
