@@ -12,6 +12,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   var NAME = "@GLOBAL@";
   var BASE = "@SCHEME@://localhost/";
   var HEADER = "@HEADER@";
+  var PARAMETER = "@PARAMETER@";
   var FILE_REPLIES = new Set(@FILE_REPLIES@);
   if (Object.prototype.hasOwnProperty.call(window, NAME)) return;
   var nativeFetch = window.fetch.bind(window);
@@ -159,10 +160,18 @@ constexpr std::string_view kTemplate = R"JS((function () {
     if (status >= 200 && status < 300) resolve(value);
     else reject(value);
   }
-  function fetchPost(cmd, headers, body) {
-    var init = { method: "POST", headers: headers };
-    if (body !== null) init.body = body;
-    return nativeFetch(BASE + encodeURIComponent(cmd), init).then(function (res) {
+  // A call names its document in the address and sends a content type only
+  // with a body: with no header of its own it needs no preflight.
+  function address(cmd, id) {
+    return BASE + encodeURIComponent(cmd) + (id ? "?" + PARAMETER + "=" + encodeURIComponent(id) : "");
+  }
+  function fetchPost(cmd, contentType, body, id) {
+    var init = { method: "POST" };
+    if (body !== null) {
+      init.body = body;
+      init.headers = { "Content-Type": contentType };
+    }
+    return nativeFetch(address(cmd, id), init).then(function (res) {
       return res.arrayBuffer().then(function (value) {
         return new Promise(function (resolve, reject) {
           settle(res.status, res.headers.get("Content-Type") || "", value, resolve, reject);
@@ -171,17 +180,12 @@ constexpr std::string_view kTemplate = R"JS((function () {
     });
   }
   function post(cmd, contentType, body, id) {
-    if (FILE_REPLIES.has(cmd)) {
-      var headers = { "Content-Type": contentType };
-      if (id) headers[HEADER] = id;
-      return fetchPost(cmd, headers, body);
-    }
+    if (FILE_REPLIES.has(cmd)) return fetchPost(cmd, contentType, body, id);
     return new Promise(function (resolve, reject) {
       var xhr = new Xhr();
-      xhrOpen.call(xhr, "POST", BASE + encodeURIComponent(cmd));
+      xhrOpen.call(xhr, "POST", address(cmd, id));
       xhrType.call(xhr, "arraybuffer");
-      xhrSetHeader.call(xhr, "Content-Type", contentType);
-      if (id) xhrSetHeader.call(xhr, HEADER, id);
+      if (body !== null) xhrSetHeader.call(xhr, "Content-Type", contentType);
       // One listener for every way the load ends: status 0, or no body, is a
       // load that failed (refused, aborted, the web view gone).
       xhrListen.call(xhr, "loadend", function () {
@@ -246,6 +250,7 @@ std::string bridge_script(std::string_view global_name, std::string_view ipc_sch
   replace_all(script, "@GLOBAL@", global_name);
   replace_all(script, "@SCHEME@", ipc_scheme);
   replace_all(script, "@HEADER@", kDocumentHeader);
+  replace_all(script, "@PARAMETER@", kDocumentParameter);
   return script;
 }
 

@@ -37,6 +37,9 @@ class PageStream : public Receiver {
 
 // The request header in which the bridge names its document's token.
 inline constexpr const char* kDocumentHeader = "X-Ipc-Document";
+// The query parameter in which a call names it: a request with no header of
+// its own needs no preflight, and a preflighted call cost a tenth more.
+inline constexpr const char* kDocumentParameter = "document";
 
 // 128 random bits from the kernel, as 32 hex digits.
 std::string new_document_token();

@@ -28,7 +28,9 @@ struct IpcRequest {
   std::string path;                   // still percent-encoded, without the leading '/'
   std::optional<std::string> origin;  // the Origin header WebKit set
   std::string content_type;
-  std::string document_token;  // which document of the web view the bridge says it is; proves nothing alone
+  // Which document of the web view the bridge says it is (its header or
+  // query parameter); proves nothing alone.
+  std::string document_token;
   ipc::Bytes body;
   std::shared_ptr<Window> window;  // the web view that sent it; null if unknown
 };
