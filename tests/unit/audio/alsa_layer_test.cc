@@ -16,7 +16,7 @@
 #include "platform/audio/audio_errors.h"
 #include "platform/audio/device.h"
 #include "platform/audio/input_stream.h"
-#include "tests/unit/audio/alsa_test_env.h"
+#include "tests/support/alsa_test_env.h"
 
 namespace platform::audio {
 namespace {

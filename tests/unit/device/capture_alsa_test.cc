@@ -11,8 +11,8 @@
 #include "device/native/src/audio_capture/capture_stream.h"
 #include "device/native/src/audio_capture/pcm_capture.h"
 #include "device/native/src/audio_capture/sample_conversion.h"
-#include "tests/unit/audio/alsa_test_env.h"
-#include "tests/unit/device/frame_collector.h"
+#include "tests/support/alsa_test_env.h"
+#include "tests/support/frame_collector.h"
 
 namespace dazo_device {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "device/plugin/media_commands.h"
 #include "device/plugin/storage_command.h"
-#include "tests/unit/audio/alsa_test_env.h"
-#include "tests/unit/device/frame_collector.h"
-#include "tests/unit/device/storage_fixture.h"
+#include "tests/support/alsa_test_env.h"
+#include "tests/support/frame_collector.h"
+#include "tests/support/storage_fixture.h"
 
 namespace dazo_device {
 namespace {

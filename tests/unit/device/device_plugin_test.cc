@@ -21,9 +21,9 @@
 #include "device/plugin/media_commands.h"
 #include "platform/acl/authority.h"
 #include "platform/app/app.h"
+#include "tests/support/alsa_test_env.h"
+#include "tests/support/frame_collector.h"
 #include "tests/support/private_display.h"
-#include "tests/unit/audio/alsa_test_env.h"
-#include "tests/unit/device/frame_collector.h"
 
 namespace dazo_device {
 namespace {

@@ -8,7 +8,7 @@
 #include "device/native/src/storage_backend/block_probe.h"
 #include "device/native/src/storage_backend/mount_table.h"
 #include "device/native/src/storage_backend/volume_listing.h"
-#include "tests/unit/device/storage_fixture.h"
+#include "tests/support/storage_fixture.h"
 
 namespace dazo_device {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/runtime/process.h"
 #include "platform/services/updater/base64.h"
 #include "platform/services/updater/updater.h"
-#include "test_support.h"
+#include "tests/support/updater/test_support.h"
 
 namespace {
 

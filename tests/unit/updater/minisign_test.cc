@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/services/updater/base64.h"
-#include "test_support.h"
+#include "tests/support/updater/test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/services/updater/base64.h"
 #include "platform/services/updater/release_manifest.h"
 #include "platform/services/updater/updater.h"
-#include "test_support.h"
+#include "tests/support/updater/test_support.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "src/updates/pending.h"
 #include "src/updates/update_check.h"
 #include "test_app.h"
-#include "test_support.h"
 #include "tests/support/private_display.h"
+#include "tests/support/updater/test_support.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/services/updater/release_manifest.h"
 #include "src/updates/diagnostics.h"
 #include "src/updates/update_loop.h"
-#include "test_support.h"
 #include "tests/support/stderr_capture.h"
+#include "tests/support/updater/test_support.h"
 
 namespace {
 

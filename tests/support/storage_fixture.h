@@ -9,7 +9,7 @@
 
 namespace dazo_test {
 
-// A copy of a storage fixture tree (tests/fixtures/storage/<name>) in a fresh
+// A copy of a storage fixture tree (tests/support/fixtures/storage/<name>) in a fresh
 // directory under /tmp, so that no component of the checkout's own path can
 // look like a USB device. The mount table's "/dev/..." paths resolve inside it.
 class StorageFixture {
@@ -19,7 +19,7 @@ class StorageFixture {
     if (mkdtemp(tmpl) == nullptr) std::abort();
     root_ = tmpl;
     std::filesystem::copy(
-        std::filesystem::path(DAZO_SOURCE_DIR) / "tests/fixtures/storage" / name, root_,
+        std::filesystem::path(DAZO_SOURCE_DIR) / "tests/support/fixtures/storage" / name, root_,
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
   }
   ~StorageFixture() {
