@@ -12,9 +12,9 @@ TEST(FatalDeathTest, WritesMessageAndAborts) {
 // The message comes first, exactly as given; the place of the call follows it.
 TEST(FatalDeathTest, SaysWhereTheFailureArose) {
   const int line = __LINE__ + 1;
-  EXPECT_DEATH(
-      platform::fatal("broken constant: x"),
-      "^broken constant: x\n  at [^\n]*tests/unit/base/fatal_test\\.cc:" + std::to_string(line) + "\n$");
+  EXPECT_DEATH(platform::fatal("broken constant: x"),
+               "^broken constant: x\n  at [^\n]*tests/unit/platform/base/fatal_test\\.cc:" +
+                   std::to_string(line) + "\n$");
 }
 
 TEST(FatalDeathTest, AbortsTheWholeProcessFromAnyThread) {
