@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "src/state/prefs.h"
-#include "tests/unit/state/test_support.h"
+#include "tests/unit/src/state/test_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "src/state/prefs.h"
 #include "tests/support/state_file_faults.h"
-#include "tests/unit/state/test_support.h"
+#include "tests/unit/src/state/test_support.h"
 
 namespace {
 
