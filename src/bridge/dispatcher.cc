@@ -32,6 +32,14 @@ CommandBody answering(ReplyBody body) {
   };
 }
 
+CommandBody answering(DesktopReplyBody body) {
+  return [body](platform::app::App& app, platform::ipc::Invoke& call) {
+    auto desktop = desktop_state_arg(app, call.command());
+    if (!desktop) return platform::ipc::answer(call, desktop.error());
+    platform::ipc::answer(call, body(app, **desktop, call));
+  };
+}
+
 bool app_invoke_handler(platform::app::App& app, platform::ipc::Invoke& call) {
   const auto& table = commands();
   auto it = table.find(call.command());
