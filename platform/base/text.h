@@ -38,6 +38,11 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // either end gives no empty piece.
 std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
 
+// The lines of the text: split at line feeds, a carriage return before one
+// dropped; a last line without a line feed counts, a line feed at the very end
+// gives no empty last line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
 // Outside text as it may appear in a one-line diagnostic: in double quotes,
 // control, non-ASCII, quote and backslash bytes escaped as \xNN, cut after
 // max_shown bytes with "..." appended.

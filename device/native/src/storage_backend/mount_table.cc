@@ -73,19 +73,6 @@ std::optional<MountEntry> parse_mount_line(std::string_view line) {
                     std::string(fields[3])};
 }
 
-std::vector<std::string_view> mount_table_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 bool is_network_fs_type(std::string_view fs_type) {
   return fs_type == "nfs" || fs_type == "nfs4" || fs_type == "cifs" || fs_type == "smb3" ||
          fs_type == "fuse.sshfs";
