@@ -23,12 +23,6 @@ using platform::ipc::Reply;
 using DeviceReply = platform::Result<DeviceResult<Reply>>;
 using CommandBody = DeviceReply (*)(DeviceState&, const Invoke&);
 
-platform::Result<DeviceState*> device_state_arg(App& app, const std::string& command) {
-  if (auto* state = app.try_state<DeviceState>()) return state;
-  return platform::make_error("state not managed for field `state` on command `" + command +
-                              "`. You must call `.manage()` before using this command");
-}
-
 // Each frame goes to the page as one raw binary message; the channel queues it
 // for the main thread, so the audio worker never waits on the page.
 FrameSink pcm_frame_sink(platform::ipc::Channel channel) {
@@ -68,7 +62,7 @@ CommandBody command_body(std::string_view command) {
 }
 
 void answer(App& app, Invoke& call, CommandBody body) {
-  auto state = device_state_arg(app, call.command());
+  auto state = app.command_state<DeviceState>("state", call.command());
   if (!state) return call.reject(state.message());
   DeviceReply reply = body(**state, call);
   if (!reply) return call.reject(reply.message());

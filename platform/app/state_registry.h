@@ -4,15 +4,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 
 #include "platform/base/fatal.h"
+#include "platform/base/result.h"
 
 namespace platform::app {
 
 // The readable name of a type, as fatal messages show it.
 std::string type_name(const std::type_info& type);
+
+// The text a page gets when a command's `field` names a state never managed.
+Error unmanaged_state(std::string_view field, std::string_view command);
 
 // Values registered by type, each type once; they live until the process ends.
 class StateRegistry {
@@ -42,6 +47,13 @@ class StateRegistry {
     std::lock_guard lock(mutex_);
     auto it = values_.find(std::type_index(typeid(T)));
     return it == values_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  // A command body's state: a page may call before the state is managed.
+  template <class T>
+  Result<T*> for_command(std::string_view field, std::string_view command) {
+    if (T* value = try_get<T>()) return value;
+    return unmanaged_state(field, command);
   }
 
   // A lookup of a type never registered is a programming error.

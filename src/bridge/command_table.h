@@ -27,10 +27,6 @@ using DesktopReplyBody = platform::Result<platform::ipc::Reply> (*)(platform::ap
                                                                     const platform::ipc::Invoke&);
 CommandBody answering(DesktopReplyBody body);
 
-// The registered Desktop for a command's "desktop" argument, or the framework's
-// text for a state that was never registered.
-platform::Result<state::Desktop*> desktop_state_arg(platform::app::App& app, const std::string& command);
-
 // Each group of commands adds its bodies to the table.
 void add_boot_commands(CommandTable& table);
 void add_surface_commands(CommandTable& table);

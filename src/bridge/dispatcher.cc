@@ -20,12 +20,6 @@ const CommandTable& commands() {
 
 }  // namespace
 
-platform::Result<state::Desktop*> desktop_state_arg(platform::app::App& app, const std::string& command) {
-  if (auto* desktop = app.try_state<state::Desktop>()) return desktop;
-  return platform::make_error("state not managed for field `desktop` on command `" + command +
-                              "`. You must call `.manage()` before using this command");
-}
-
 CommandBody answering(ReplyBody body) {
   return [body](platform::app::App& app, platform::ipc::Invoke& call) {
     platform::ipc::answer(call, body(app, call));
@@ -34,7 +28,7 @@ CommandBody answering(ReplyBody body) {
 
 CommandBody answering(DesktopReplyBody body) {
   return [body](platform::app::App& app, platform::ipc::Invoke& call) {
-    auto desktop = desktop_state_arg(app, call.command());
+    auto desktop = app.command_state<state::Desktop>("desktop", call.command());
     if (!desktop) return platform::ipc::answer(call, desktop.error());
     platform::ipc::answer(call, body(app, **desktop, call));
   };

@@ -9,7 +9,7 @@ namespace {
 // memory, so it takes the call itself rather than returning a reply.
 void desktop_read_file(platform::app::App& app, platform::ipc::Invoke& call) {
   auto opened = [&]() -> platform::Result<links::OpenedFile> {
-    auto desktop = desktop_state_arg(app, call.command());
+    auto desktop = app.command_state<state::Desktop>("desktop", call.command());
     if (!desktop) return desktop.error();
     auto path = platform::ipc::Args(call).text("path");
     if (!path) return path.error();

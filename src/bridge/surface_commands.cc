@@ -23,12 +23,6 @@ using platform::ipc::Invoke;
 using platform::ipc::Reply;
 using platform::webview::Theme;
 
-platform::Result<MenuSpec*> menu_spec_arg(App& app, const std::string& command) {
-  if (auto* spec = app.try_state<MenuSpec>()) return spec;
-  return platform::make_error("state not managed for field `spec` on command `" + command +
-                              "`. You must call `.manage()` before using this command");
-}
-
 platform::Result<Reply> desktop_notify(App& app, const Invoke& call) {
   Args args(call);
   auto title = args.text("title");
@@ -45,7 +39,7 @@ platform::Result<Reply> desktop_notify(App& app, const Invoke& call) {
 }
 
 platform::Result<Reply> desktop_set_menu(App& app, const Invoke& call) {
-  auto spec = menu_spec_arg(app, call.command());
+  auto spec = app.command_state<MenuSpec>("spec", call.command());
   if (!spec) return spec.error();
   Args args(call);
   auto value = args.value("items");
