@@ -61,11 +61,14 @@ CommandBody command_body(std::string_view command) {
   return nullptr;
 }
 
-void answer(App& app, Invoke& call, CommandBody body) {
+DeviceReply run(App& app, const Invoke& call, CommandBody body) {
   auto state = app.command_state<DeviceState>("state", call.command());
-  if (!state) return call.reject(state.message());
-  DeviceReply reply = body(**state, call);
-  if (!reply) return call.reject(reply.message());
+  if (!state) return state.error();
+  return body(**state, call);
+}
+
+void answer(Invoke& call, DeviceReply reply) {
+  if (!reply) return platform::ipc::answer(call, std::move(reply).error());
   DeviceResult<Reply> result = std::move(reply).value();
   if (!result) return call.reject_value(serialize_device_error(result.error()));
   std::move(result).value().send(call);
@@ -79,7 +82,7 @@ bool device_invoke_handler(App& app, Invoke& call) {
   app.runtime().spawn([&app, body, call]() mutable {
     // Nothing may unwind out of a worker; the page gets the failure instead.
     try {
-      answer(app, call, body);
+      answer(call, run(app, call, body));
     } catch (const std::exception& e) {
       call.reject(std::string("command ") + call.command() + " failed: " + e.what());
     } catch (...) {
