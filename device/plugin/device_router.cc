@@ -8,6 +8,7 @@
 #include "device/plugin/device_plugin.h"
 #include "device/plugin/media_commands.h"
 #include "device/plugin/storage_command.h"
+#include "platform/app/command_state.h"
 #include "platform/ipc/args.h"
 #include "platform/ipc/reply.h"
 
@@ -62,7 +63,7 @@ CommandBody command_body(std::string_view command) {
 }
 
 DeviceReply run(App& app, const Invoke& call, CommandBody body) {
-  auto state = app.command_state<DeviceState>("state", call.command());
+  auto state = platform::app::command_state<DeviceState>(app, "state", call.command());
   if (!state) return state.error();
   return body(**state, call);
 }

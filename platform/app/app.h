@@ -49,12 +49,6 @@ class App {
   T& state() {
     return states_.get<T>();
   }
-  // The state a command body reads as its argument `field`, or the text the
-  // page gets when it was never managed.
-  template <class T>
-  Result<T*> command_state(std::string_view field, std::string_view command) {
-    return states_.for_command<T>(field, command);
-  }
 
   template <class P>
   P* plugin() {

@@ -49,13 +49,6 @@ class StateRegistry {
     return it == values_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
 
-  // A command body's state: a page may call before the state is managed.
-  template <class T>
-  Result<T*> for_command(std::string_view field, std::string_view command) {
-    if (T* value = try_get<T>()) return value;
-    return unmanaged_state(field, command);
-  }
-
   // A lookup of a type never registered is a programming error.
   template <class T>
   T& get() {

@@ -1,5 +1,6 @@
 #include "src/bridge/dispatcher.h"
 
+#include "platform/app/command_state.h"
 #include "src/bridge/command_table.h"
 
 namespace dazo_desktop::bridge {
@@ -28,7 +29,7 @@ CommandBody answering(ReplyBody body) {
 
 CommandBody answering(DesktopReplyBody body) {
   return [body](platform::app::App& app, platform::ipc::Invoke& call) {
-    auto desktop = app.command_state<state::Desktop>("desktop", call.command());
+    auto desktop = platform::app::command_state<state::Desktop>(app, "desktop", call.command());
     if (!desktop) return platform::ipc::answer(call, desktop.error());
     platform::ipc::answer(call, body(app, **desktop, call));
   };

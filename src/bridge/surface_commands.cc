@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "platform/app/command_state.h"
 #include "platform/base/text.h"
 #include "platform/services/badge/badge.h"
 #include "platform/services/notification/notification.h"
@@ -39,7 +40,7 @@ platform::Result<Reply> desktop_notify(App& app, const Invoke& call) {
 }
 
 platform::Result<Reply> desktop_set_menu(App& app, const Invoke& call) {
-  auto spec = app.command_state<MenuSpec>("spec", call.command());
+  auto spec = platform::app::command_state<MenuSpec>(app, "spec", call.command());
   if (!spec) return spec.error();
   Args args(call);
   auto value = args.value("items");

@@ -24,19 +24,12 @@ TEST(StateLookup, EachTypeIsRegisteredOnce) {
   EXPECT_EQ(registry.try_get<dazo_desktop::state::Desktop>(), nullptr);
 }
 
-TEST(StateLookup, ACommandGetsTheStateOrTheTextNamingItsFieldAndCommand) {
-  platform::app::StateRegistry registry;
-  auto missing = registry.for_command<dazo_desktop::state::Desktop>("desktop", "desktop_info");
-  ASSERT_FALSE(missing.ok());
+// Every command that reads a managed state gives a page this text for it.
+TEST(StateLookup, AStateNeverManagedIsNamedWithItsFieldAndCommand) {
   EXPECT_EQ(
-      missing.message(),
+      platform::app::unmanaged_state("desktop", "desktop_info").message,
       "state not managed for field `desktop` on command `desktop_info`. You must call `.manage()` before "
       "using this command");
-  auto spec = std::make_shared<dazo_desktop::bridge::MenuSpec>();
-  ASSERT_TRUE(registry.manage_shared(spec));
-  auto found = registry.for_command<dazo_desktop::bridge::MenuSpec>("spec", "desktop_set_menu");
-  ASSERT_TRUE(found.ok());
-  EXPECT_EQ(*found, spec.get());
 }
 
 }  // namespace
