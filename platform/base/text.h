@@ -27,6 +27,9 @@ std::string lossy_utf8(std::string_view bytes);
 
 void append_utf8(std::string& out, char32_t code_point);
 
+// The value of an ASCII hex digit (either case), or -1 for any other byte.
+int hex_digit_value(char c);
+
 // Unicode's White_Space property.
 bool is_unicode_whitespace(char32_t code_point);
 
