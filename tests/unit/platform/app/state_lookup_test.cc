@@ -24,4 +24,12 @@ TEST(StateLookup, EachTypeIsRegisteredOnce) {
   EXPECT_EQ(registry.try_get<dazo_desktop::state::Desktop>(), nullptr);
 }
 
+// Every command that reads a managed state gives a page this text for it.
+TEST(StateLookup, AStateNeverManagedIsNamedWithItsFieldAndCommand) {
+  EXPECT_EQ(
+      platform::app::unmanaged_state("desktop", "desktop_info").message,
+      "state not managed for field `desktop` on command `desktop_info`. You must call `.manage()` before "
+      "using this command");
+}
+
 }  // namespace

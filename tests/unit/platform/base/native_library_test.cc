@@ -28,4 +28,30 @@ TEST(NativeLibrary, MissingPiecesAreErrorsNamingThem) {
   EXPECT_NE(missing.message().find("libdazo-not-installed.so.0"), std::string::npos) << missing.message();
 }
 
+struct LibcTable {
+  platform::NativeLibrary library;
+  size_t (*strlen)(const char*) = nullptr;
+  void (*missing)() = nullptr;
+};
+
+TEST(NativeLibrary, KeptTablesHaveEveryEntryPointOrAreNull) {
+  // Held where the process keeps it, as a caller does.
+  static const LibcTable* bound = platform::keep_library_table<LibcTable>(
+      "libc.so.6",
+      [](const platform::NativeLibrary& so, LibcTable& t) { return bool(so.bind("strlen", t.strlen)); });
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->strlen("four"), 4u);
+
+  EXPECT_EQ(platform::keep_library_table<LibcTable>("libc.so.6",
+                                                    [](const platform::NativeLibrary& so, LibcTable& t) {
+                                                      return so.bind("strlen", t.strlen) &&
+                                                             so.bind("no_such_entry_point", t.missing);
+                                                    }),
+            nullptr);
+  EXPECT_EQ(
+      platform::keep_library_table<LibcTable>(
+          "libdazo-not-installed.so.0", [](const platform::NativeLibrary&, LibcTable&) { return true; }),
+      nullptr);
+}
+
 }  // namespace

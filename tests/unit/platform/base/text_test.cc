@@ -36,6 +36,14 @@ TEST(Text, SplitsOnRunsOfUnicodeWhiteSpace) {
   EXPECT_EQ(platform::split_unicode_whitespace(" \n "), Pieces{});
 }
 
+TEST(Text, SplitsLinesAtLineFeeds) {
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(platform::split_lines("a\nb\r\n\nc"), (Lines{"a", "b", "", "c"}));
+  EXPECT_EQ(platform::split_lines("a\n"), (Lines{"a"}));
+  EXPECT_EQ(platform::split_lines("\r\n"), (Lines{""}));
+  EXPECT_TRUE(platform::split_lines("").empty());
+}
+
 TEST(Text, ValidatesUtf8) {
   struct Row {
     const char* name;

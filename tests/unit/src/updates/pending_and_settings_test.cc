@@ -10,18 +10,18 @@ namespace {
 using namespace dazo_desktop::updates;
 
 TEST(PendingState, TheLastStoreWinsAndATakeEmptiesIt) {
-  imp::Pending pending;
-  EXPECT_FALSE(imp::take_pending(pending));
+  Pending pending;
+  EXPECT_FALSE(take_pending(pending));
   PendingUpdate first{{.version = "0.9.2"}, {1, 2}};
   PendingUpdate second{{.version = "0.9.3"}, {3}};
-  imp::store_pending(pending, std::move(first));
-  imp::store_pending(pending, std::move(second));
-  auto taken = imp::take_pending(pending);
+  store_pending(pending, std::move(first));
+  store_pending(pending, std::move(second));
+  auto taken = take_pending(pending);
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->update.version, "0.9.3");
   EXPECT_EQ(taken->bytes, std::vector<std::uint8_t>{3});
   EXPECT_FALSE(pending.value);
-  EXPECT_FALSE(imp::take_pending(pending));
+  EXPECT_FALSE(take_pending(pending));
 }
 
 TEST(UpdaterSettingsReader, TakesEndpointsAndKeyAndRefusesWrongTypes) {

@@ -29,7 +29,7 @@ int main() {
       {{"endpoints", {"https://127.0.0.1:9/latest.json"}}, {"pubkey", env("PROBE_PUBKEY")}});
   app.on_exit([] { std::ofstream(env("PROBE_HOOK_MARKER")) << "exit hooks ran\n"; });
 
-  auto pending = std::make_shared<imp::Pending>();
+  auto pending = std::make_shared<Pending>();
   app.manage_shared(pending);
   std::ifstream package(env("PROBE_PACKAGE"), std::ios::binary);
   PendingUpdate update;
@@ -38,7 +38,7 @@ int main() {
   update.update.download_url = "https://127.0.0.1:9/package";
   update.update.signature = env("PROBE_SIGNATURE");
   update.bytes.assign(std::istreambuf_iterator<char>(package), std::istreambuf_iterator<char>());
-  imp::store_pending(*pending, std::move(update));
+  store_pending(*pending, std::move(update));
 
   // A descriptor without close-on-exec, as a careless library might hold one.
   int leaky = ::socket(AF_INET, SOCK_STREAM, 0);

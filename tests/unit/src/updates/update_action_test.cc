@@ -84,9 +84,9 @@ const auto* const kWorld = ::testing::AddGlobalTestEnvironment(new World);
 
 platform::app::App& app() { return *World::app; }
 
-imp::Pending& registered_pending() {
-  app().manage_shared(std::make_shared<imp::Pending>());  // refused when already there
-  return app().state<imp::Pending>();
+Pending& registered_pending() {
+  app().manage_shared(std::make_shared<Pending>());  // refused when already there
+  return app().state<Pending>();
 }
 
 // Runs the main loop while waiting: whatever the attempt hands to the main thread still runs.
@@ -107,16 +107,16 @@ TEST(UpdateActionDeathTest, BeforePendingIsRegistered) {
   // The tray's first menu asks before registration: nothing waits.
   EXPECT_EXIT(_exit(has_pending_update(app()) ? 1 : 0), ::testing::ExitedWithCode(0), "");
   EXPECT_DEATH(run_update_action(app()),
-               "^state\\(\\) called before manage\\(\\) for dazo_desktop::updates::imp::Pending\n");
+               "^state\\(\\) called before manage\\(\\) for dazo_desktop::updates::Pending\n");
   // An attempt looks Pending up only to store what it verified.
   EXPECT_DEATH(run_update_check(app()),
                "downloaded and verified; restart to apply\nstate\\(\\) called before manage\\(\\) for "
-               "dazo_desktop::updates::imp::Pending");
+               "dazo_desktop::updates::Pending");
 }
 
 TEST(UpdateAction, WithNothingWaitingStartsACheckThatLeavesTheUpdateWaiting) {
-  imp::Pending& pending = registered_pending();
-  (void)imp::take_pending(pending);
+  Pending& pending = registered_pending();
+  (void)take_pending(pending);
   EXPECT_FALSE(has_pending_update(app()));
 
   // Counts what the feed was asked, so the test can wait for a second check
@@ -135,13 +135,13 @@ TEST(UpdateAction, WithNothingWaitingStartsACheckThatLeavesTheUpdateWaiting) {
   ASSERT_TRUE(wait_until([] { return has_pending_update(app()); }));
   ASSERT_TRUE(wait_until(
       [&] { return asked("/latest.json") - feeds_before == asked("/package") - packages_before; }));
-  auto waiting = imp::take_pending(pending);
+  auto waiting = take_pending(pending);
   ASSERT_TRUE(waiting);
   EXPECT_EQ(waiting->update.version, "0.9.2");
   EXPECT_EQ(waiting->bytes, bytes_of(World::package));
 
   // While an update waits, an attempt asks the feed nothing.
-  imp::store_pending(pending, std::move(*waiting));
+  store_pending(pending, std::move(*waiting));
   const auto requests = World::server->log_lines().size();
   run_update_check(app());
   EXPECT_EQ(World::server->log_lines().size(), requests);

@@ -55,11 +55,7 @@ TEST(UnescapeMountText, ReplacesOnlyWellFormedEscapes) {
   }
 }
 
-TEST(MountTable, LinesAndFields) {
-  EXPECT_EQ(mount_table_lines("a\nb\r\n\nc"), (std::vector<std::string_view>{"a", "b", "", "c"}));
-  EXPECT_EQ(mount_table_lines("a\n"), (std::vector<std::string_view>{"a"}));
-  EXPECT_TRUE(mount_table_lines("").empty());
-
+TEST(MountTable, Fields) {
   EXPECT_EQ(parse_mount_line(" \t/dev/sda1  /mnt/a\\040b\u3000ext4\u00a0rw 0 0 "),
             (MountEntry{"/dev/sda1", "/mnt/a b", "ext4", "rw"}));
   // The type and options are taken as they stand.
