@@ -202,6 +202,7 @@ class SecondLaunch(LinksCase):
 
 
 REFUSED = "DAZO can only read files you opened with it"
+TOO_LARGE = "this file is too large for the page to hold (%d bytes)"
 
 
 def exchange(a, b):
@@ -238,8 +239,8 @@ class ReadingOpenedFiles(LinksCase):
         for path in (fifo, device, plain, sparse, swapped):
             reads[path] = self.ws.wait_report(lambda r: r.get("step") == "read" and r["payload"] == file_url(path))["r"]
         self.assertEqual(reads[plain], {"ok": True, "value": {"bytes": list(b"still here")}})
-        # Too big to hold: refused at once, never read into memory.
-        self.assertEqual(reads[sparse], {"ok": False, "error": "DAZO cannot read a file larger than 256 MiB"})
+        # Larger than the page can hold: refused at once, never read into memory.
+        self.assertEqual(reads[sparse], {"ok": False, "error": TOO_LARGE % (10 << 30)})
 
         # Each newcomer is made first and renamed over, so it cannot reuse the opened inode.
         os.mkfifo(fifo + ".new")
@@ -251,7 +252,7 @@ class ReadingOpenedFiles(LinksCase):
         os.rename(device + ".new", device)
         self.assertEqual(self.read_all([fifo, device, sparse, plain]),
                          [{"ok": False, "error": REFUSED}, {"ok": False, "error": REFUSED},
-                          {"ok": False, "error": "DAZO cannot read a file larger than 256 MiB"},
+                          {"ok": False, "error": TOO_LARGE % (10 << 30)},
                           {"ok": True, "value": {"bytes": list(b"still here")}}])
 
         # The opened file's directory swaps places with a link to another one
