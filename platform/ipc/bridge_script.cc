@@ -124,7 +124,9 @@ constexpr std::string_view kTemplate = R"JS((function () {
       }
       return reader.read().then(next);
     }
-    return reader.read().then(next);
+    return reader.read().then(next).then(null, function () {
+      throw "the file could not be read to its end";
+    });
   }
   var ready = new Promise(function (opened) {
     nativeFetch(BASE + "__stream", { method: "POST", cache: "no-store" }).then(function (res) {
@@ -158,7 +160,9 @@ constexpr std::string_view kTemplate = R"JS((function () {
       }
       return reader.read().then(next);
     }
-    return reader.read().then(next);
+    return reader.read().then(next).then(null, function () {
+      throw "the file could not be read to its end";
+    });
   }
 
   function invoke(cmd, args) {

@@ -10,6 +10,7 @@
 
 #include "platform/glib/gobject_ptr.h"
 #include "platform/runtime/main_thread.h"
+#include "platform/webview/cancel_watch.h"
 
 namespace platform::webview {
 namespace {
@@ -37,9 +38,7 @@ struct Body {
   GTask* pending = nullptr;  // the engine's read waiting for bytes, ours
   void* buffer = nullptr;
   size_t count = 0;
-  // The engine gives every read of one body the same cancellable: watched once.
-  GCancellable* watched = nullptr;
-  GSource* cancel_watch = nullptr;
+  CancelWatch cancel_watch;
 
   uint64_t buffered() const { return read - handed; }
 
@@ -134,15 +133,6 @@ struct Body {
     spare.clear();
   }
 
-  void unwatch() {
-    if (cancel_watch) {
-      g_source_destroy(cancel_watch);
-      g_source_unref(cancel_watch);
-      cancel_watch = nullptr;
-    }
-    watched = nullptr;
-  }
-
   // The engine gave up on the body: the document went away.
   void cancelled() {
     stop_reading();
@@ -173,10 +163,7 @@ namespace {
 
 std::shared_ptr<Body>& body_of(gpointer stream) { return *reinterpret_cast<FileBodyStream*>(stream)->body; }
 
-gboolean on_cancelled(GCancellable*, gpointer data) noexcept {
-  static_cast<Body*>(data)->cancelled();
-  return G_SOURCE_REMOVE;
-}
+void on_cancelled(void* body) noexcept { static_cast<Body*>(body)->cancelled(); }
 
 void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
                 GAsyncReadyCallback callback, gpointer user_data) noexcept {
@@ -190,13 +177,7 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellab
   body->pending = task;
   body->buffer = buffer;
   body->count = count;
-  if (cancellable && cancellable != body->watched) {
-    body->unwatch();
-    body->watched = cancellable;
-    body->cancel_watch = g_cancellable_source_new(cancellable);
-    g_source_set_callback(body->cancel_watch, G_SOURCE_FUNC(on_cancelled), body.get(), nullptr);
-    g_source_attach(body->cancel_watch, g_main_context_get_thread_default());
-  }
+  body->cancel_watch.watch(cancellable, on_cancelled, body.get());
   body->pump(body);
 }
 
@@ -223,7 +204,7 @@ gboolean close_now(GInputStream* stream, GCancellable*, GError**) noexcept {
 
 void finalize(GObject* object) noexcept {
   auto* self = reinterpret_cast<FileBodyStream*>(object);
-  (*self->body)->unwatch();
+  (*self->body)->cancel_watch.reset();
   (*self->body)->stop_reading();
   (*self->body)->pace->set_wake(nullptr);
   delete self->body;
