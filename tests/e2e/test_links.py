@@ -224,6 +224,7 @@ class ReadingOpenedFiles(LinksCase):
         fifo = self.file("becomes a fifo", b"opened")
         device = self.file("becomes a device", b"opened")
         plain = self.file("plain", b"still here")
+        empty = self.file("empty", b"")
         sparse = os.path.join(self.files, "sparse")
         with open(sparse, "wb") as f:
             f.truncate(10 << 30)
@@ -234,11 +235,12 @@ class ReadingOpenedFiles(LinksCase):
         link = os.path.join(self.files, "link")
         os.symlink(os.path.join(self.files, "other"), link)
 
-        self.second(fifo, device, plain, sparse, swapped)
+        self.second(fifo, device, plain, empty, sparse, swapped)
         reads = {}
-        for path in (fifo, device, plain, sparse, swapped):
+        for path in (fifo, device, plain, empty, sparse, swapped):
             reads[path] = self.ws.wait_report(lambda r: r.get("step") == "read" and r["payload"] == file_url(path))["r"]
         self.assertEqual(reads[plain], {"ok": True, "value": {"bytes": list(b"still here")}})
+        self.assertEqual(reads[empty], {"ok": True, "value": {"bytes": []}})
         # Larger than the page can hold: refused at once, never read into memory.
         self.assertEqual(reads[sparse], {"ok": False, "error": TOO_LARGE % (10 << 30)})
 
