@@ -124,9 +124,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
       }
       return reader.read().then(next);
     }
-    return reader.read().then(next).then(null, function () {
-      throw "the file could not be read to its end";
-    });
+    return reader.read().then(next);
   }
   var ready = new Promise(function (opened) {
     nativeFetch(BASE + "__stream", { method: "POST", cache: "no-store" }).then(function (res) {
