@@ -96,6 +96,7 @@ class App {
   bool handle_core_command(const std::string& plugin, ipc::Invoke& call);
   void handle_stream_request(const std::string& path, const webview::IpcRequest& request,
                              const std::shared_ptr<ipc::Responder>& responder);
+  void handle_body_ack(const webview::IpcRequest& request, const std::shared_ptr<ipc::Responder>& responder);
   void handle_transport_probe(const std::string& path, const webview::IpcRequest& request,
                               const std::shared_ptr<ipc::Responder>& responder,
                               const std::shared_ptr<ipc::Receiver>& receiver);
