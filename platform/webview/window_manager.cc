@@ -118,8 +118,13 @@ std::shared_ptr<Window> WindowManager::find(WebKitWebView* view) {
 }
 
 void WindowManager::apply_theme(Theme theme) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", theme == Theme::Dark,
-               nullptr);
+  // Every set, even of the value it already has, makes GTK parse its whole
+  // theme again: tens of milliseconds on the way to each window's first page.
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  if (static_cast<bool>(dark) != (theme == Theme::Dark))
+    g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
 }
 
 void WindowManager::page_load(Window& window, int event) {
