@@ -324,7 +324,7 @@ Status Window::build() {
 
 void Window::load_first_page() {
   if (!config_.top_frame_scopes) {
-  webkit_web_view_load_uri(view_, config_.url.c_str());
+    webkit_web_view_load_uri(view_, config_.url.c_str());
     return;
   }
   // The rules must be in place before the first web request of the page. A
