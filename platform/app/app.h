@@ -77,6 +77,10 @@ class App {
   // The address of an embedded asset ("index.html" -> app://localhost/index.html).
   std::string asset_url(std::string_view path) const;
 
+  // Origins the embedded pages will reach first: their documents ask the
+  // engine to connect to them while they load (main thread).
+  void preconnect_from_assets(std::vector<std::string> origins) { asset_preconnects_ = std::move(origins); }
+
   // Test builds: trust a certificate for the given hosts in every web view.
   Status trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts);
 
@@ -104,6 +108,7 @@ class App {
   void run_exit_hooks();
 
   Context context_;
+  std::vector<std::string> asset_preconnects_;
   StateRegistry states_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupFn setup_;
