@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ipc/body_pace.h"
 #include "platform/ipc/page_stream.h"
 
 namespace platform::ipc {
@@ -13,6 +14,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   var BASE = "@SCHEME@://localhost/";
   var HEADER = "@HEADER@";
   var PARAMETER = "@PARAMETER@";
+  var BODY_HEADER = "@BODY_HEADER@";
   var FILE_REPLIES = new Set(@FILE_REPLIES@);
   if (Object.prototype.hasOwnProperty.call(window, NAME)) return;
   var nativeFetch = window.fetch.bind(window);
@@ -135,6 +137,55 @@ constexpr std::string_view kTemplate = R"JS((function () {
     }).catch(function () {}).then(function () { opened(token); });
   });
 
+  // A paced reply body names itself and its length: it is read into one buffer
+  // of that length, and the shell is told every so often how far, as it hands
+  // the engine only so much beyond that.
+  var BODY_ACK_EVERY = @BODY_ACK_EVERY@;
+  function readPaced(res, named) {
+    var space = named.indexOf(" ");
+    var id = named.slice(0, space), length = Number(named.slice(space + 1));
+    var out;
+    try {
+      out = new ArrayBuffer(length);
+    } catch (error) {
+      res.body.cancel().catch(function () {});
+      return Promise.reject("this file is too large for the page to hold (" + length + " bytes)");
+    }
+    var bytes = new Uint8Array(out), filled = 0, acked = 0, reader = res.body.getReader();
+    function next(result) {
+      if (result.done) return filled === length ? out : out.slice(0, filled);
+      bytes.set(result.value, filled);
+      filled += result.value.byteLength;
+      if (filled - acked >= BODY_ACK_EVERY) {
+        acked = filled;
+        nativeFetch(BASE + "__body/ack", { method: "POST", body: id + " " + filled }).catch(function () {});
+      }
+      return reader.read().then(next);
+    }
+    return reader.read().then(next).then(null, function () {
+      throw "the file could not be read to its end";
+    });
+  }
+  // A file's reply comes by fetch, its body read as it streams, paced when
+  // the shell names it so.
+  function fetchPost(cmd, contentType, body, id) {
+    var headers = { "Content-Type": contentType };
+    var init = { method: "POST", headers: headers };
+    if (body !== null) init.body = body;
+    if (id) headers[HEADER] = id;
+    return nativeFetch(BASE + encodeURIComponent(cmd), init).then(function (res) {
+      var type = res.headers.get("Content-Type") || "";
+      var paced = res.headers.get(BODY_HEADER);
+      var read = type.indexOf("application/json") === 0
+        ? res.text().then(function (t) { return t.length ? JSON.parse(t) : null; })
+        : paced ? readPaced(res, paced) : res.arrayBuffer();
+      return read.then(function (value) {
+        if (!res.ok) throw value;
+        return value;
+      });
+    });
+  }
+
   // Calls travel by XMLHttpRequest: the engine hands a short body over whole
   // when the load ends, without the stream and promises a fetch body goes
   // through, which cost a call more than the rest of its trip. A long body
@@ -165,22 +216,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   function address(cmd, id) {
     return BASE + encodeURIComponent(cmd) + (id ? "?" + PARAMETER + "=" + encodeURIComponent(id) : "");
   }
-  function fetchPost(cmd, contentType, body, id) {
-    var init = { method: "POST" };
-    if (body !== null) {
-      init.body = body;
-      init.headers = { "Content-Type": contentType };
-    }
-    return nativeFetch(address(cmd, id), init).then(function (res) {
-      return res.arrayBuffer().then(function (value) {
-        return new Promise(function (resolve, reject) {
-          settle(res.status, res.headers.get("Content-Type") || "", value, resolve, reject);
-        });
-      });
-    });
-  }
   function post(cmd, contentType, body, id) {
-    if (FILE_REPLIES.has(cmd)) return fetchPost(cmd, contentType, body, id);
     return new Promise(function (resolve, reject) {
       var xhr = new Xhr();
       xhrOpen.call(xhr, "POST", address(cmd, id));
@@ -209,8 +245,9 @@ constexpr std::string_view kTemplate = R"JS((function () {
     // document's token; the rest go at once.
     var needsToken = sendsChannel || cmd === "plugin:event|listen";
     var type = raw ? "application/octet-stream" : "application/json";
-    if (token !== null || !needsToken) return post(cmd, type, body, token);
-    return ready.then(function (id) { return post(cmd, type, body, id); });
+    var send = FILE_REPLIES.has(cmd) ? fetchPost : post;
+    if (token !== null || !needsToken) return send(cmd, type, body, token);
+    return ready.then(function (id) { return send(cmd, type, body, id); });
   }
   function listen(event, handler) {
     var id = register(handler);
@@ -251,6 +288,8 @@ std::string bridge_script(std::string_view global_name, std::string_view ipc_sch
   replace_all(script, "@SCHEME@", ipc_scheme);
   replace_all(script, "@HEADER@", kDocumentHeader);
   replace_all(script, "@PARAMETER@", kDocumentParameter);
+  replace_all(script, "@BODY_HEADER@", kPacedBodyHeader);
+  replace_all(script, "@BODY_ACK_EVERY@", std::to_string(kPacedBodyAhead / 4));
   return script;
 }
 
