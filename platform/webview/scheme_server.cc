@@ -4,12 +4,10 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <cstring>
-#include <string_view>
-
 #include "platform/glib/gobject_ptr.h"
 #include "platform/ipc/page_stream.h"
 #include "platform/runtime/main_thread.h"
+#include "platform/url/query_parameter.h"
 #include "platform/webview/file_body_stream.h"
 #include "platform/webview/ready_body_stream.h"
 #include "platform/webview/record_body_stream.h"
@@ -45,24 +43,6 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
   GBytesPtr gbytes(g_bytes_new_with_free_func(bytes->data(), bytes->size(), free_bytes, bytes));
   auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(gbytes.get()));
   finish_with_stream(request, response, stream.get(), static_cast<gint64>(g_bytes_get_size(gbytes.get())));
-}
-
-// The value of one query parameter of the address, or empty.
-std::string query_parameter(const char* uri, std::string_view name) {
-  if (!uri) return {};
-  const char* query = std::strchr(uri, '?');
-  if (!query) return {};
-  std::string_view rest(query + 1);
-  if (auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
-  while (!rest.empty()) {
-    const size_t amp = rest.find('&');
-    std::string_view pair = rest.substr(0, amp);
-    if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
-      return std::string(pair.substr(name.size() + 1));
-    if (amp == std::string_view::npos) break;
-    rest.remove_prefix(amp + 1);
-  }
-  return {};
 }
 
 ipc::Bytes read_body(WebKitURISchemeRequest* request) {
@@ -231,8 +211,11 @@ void SchemeServer::on_ipc_request(void* raw, void* data) {
     if (const char* token = soup_message_headers_get_one(headers, ipc::kDocumentHeader))
       ipc.document_token = token;
   }
-  if (ipc.document_token.empty())
-    ipc.document_token = query_parameter(webkit_uri_scheme_request_get_uri(request), ipc::kDocumentParameter);
+  if (ipc.document_token.empty()) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (auto token = url::query_parameter(uri ? uri : "", ipc::kDocumentParameter))
+      ipc.document_token = *token;
+  }
   ipc.window = self->windows_.find(webkit_uri_scheme_request_get_web_view(request));
   if (ipc.method == "OPTIONS") {
     // CORS preflight: it runs no command, so it only says what may be sent.

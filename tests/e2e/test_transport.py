@@ -244,5 +244,42 @@ class DocumentLifetime(TransportTestCase):
         self.assertEqual(self.session.output(shell).count(DIAGNOSTIC), 1)
 
 
+class DocumentTokens(TransportTestCase):
+    def test_a_call_receives_only_through_its_own_documents_token_which_no_log_line_shows(self):
+        self.page("""
+          (async function () {
+            // The bridge names this document in the address of its calls.
+            let heard = null;
+            await ipc.listen("e2e-token", (e) => { heard = e.payload; });
+            await ipc.emit("e2e-token", { n: 1 });
+            await until(() => heard !== null, 5000);
+            const listen = (query, headers) =>
+              fetch("ipc://localhost/" + encodeURIComponent("plugin:event|listen") + query, {
+                method: "POST", headers: Object.assign({ "Content-Type": "application/json" }, headers),
+                body: JSON.stringify({ event: "e2e-token", handler: 7 }) })
+                .then((r) => r.json().then((v) => ({ status: r.status, v })));
+            const madeUp = "0123456789abcdef".repeat(2);
+            const seen = {
+              madeUp: await listen("?document=" + madeUp),
+              madeUpByHeader: await listen("", { "X-Ipc-Document": madeUp }),
+              madeUpAfterAnother: await listen("?x=1&document=" + madeUp),
+              empty: await listen("?document="),
+              none: await listen(""),
+            };
+            report({ step: "tokens", heard, seen });
+          })();
+        """)
+        shell = self.session.launch()
+        r = self.ws.wait_report(lambda r: r.get("step") == "tokens", timeout=60)
+        self.assertEqual(r["heard"], {"n": 1})
+        for name, answer in r["seen"].items():
+            with self.subTest(name):
+                self.assertEqual(answer["status"], 400, answer)
+                self.assertIn("no page to deliver events to", answer["v"])
+        self.assertEqual(self.session.stop(shell), 0)
+        # A token is 32 hex digits: none may reach the log.
+        self.assertNotRegex(self.session.output(shell), "[0-9a-f]{32}")
+
+
 if __name__ == "__main__":
     unittest.main()
