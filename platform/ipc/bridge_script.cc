@@ -4,6 +4,7 @@
 
 #include "platform/ipc/body_pace.h"
 #include "platform/ipc/page_stream.h"
+#include "platform/ipc/reply_header.h"
 
 namespace platform::ipc {
 namespace {
@@ -15,6 +16,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   var HEADER = "@HEADER@";
   var PARAMETER = "@PARAMETER@";
   var BODY_HEADER = "@BODY_HEADER@";
+  var REPLY_HEADER = "@REPLY_HEADER@";
   var FILE_REPLIES = new Set(@FILE_REPLIES@);
   if (Object.prototype.hasOwnProperty.call(window, NAME)) return;
   var nativeFetch = window.fetch.bind(window);
@@ -197,17 +199,21 @@ constexpr std::string_view kTemplate = R"JS((function () {
   var xhrGetHeader = Xhr.prototype.getResponseHeader;
   var xhrListen = Xhr.prototype.addEventListener;
   var xhrType = Object.getOwnPropertyDescriptor(Xhr.prototype, "responseType").set;
+  var xhrState = Object.getOwnPropertyDescriptor(Xhr.prototype, "readyState").get;
   var xhrStatus = Object.getOwnPropertyDescriptor(Xhr.prototype, "status").get;
   var xhrResponse = Object.getOwnPropertyDescriptor(Xhr.prototype, "response").get;
-  function settle(status, type, value, resolve, reject) {
-    if (type.indexOf("application/json") === 0) {
-      var text = decoder.decode(value);
-      try {
-        value = text.length ? JSON.parse(text) : null;
-      } catch (error) {
-        return reject(error);
-      }
+  function settleText(status, text, resolve, reject) {
+    var value;
+    try {
+      value = text.length ? JSON.parse(text) : null;
+    } catch (error) {
+      return reject(error);
     }
+    if (status >= 200 && status < 300) resolve(value);
+    else reject(value);
+  }
+  function settle(status, type, value, resolve, reject) {
+    if (type.indexOf("application/json") === 0) return settleText(status, decoder.decode(value), resolve, reject);
     if (status >= 200 && status < 300) resolve(value);
     else reject(value);
   }
@@ -222,13 +228,26 @@ constexpr std::string_view kTemplate = R"JS((function () {
       xhrOpen.call(xhr, "POST", address(cmd, id));
       xhrType.call(xhr, "arraybuffer");
       if (body !== null) xhrSetHeader.call(xhr, "Content-Type", contentType);
-      // One listener for every way the load ends: status 0, or no body, is a
-      // load that failed (refused, aborted, the web view gone).
-      xhrListen.call(xhr, "loadend", function () {
-        var status = xhrStatus.call(xhr);
-        var value = xhrResponse.call(xhr);
-        if (status === 0 || value === null) return reject(new TypeError("Load failed"));
-        settle(status, xhrGetHeader.call(xhr, "Content-Type") || "", value, resolve, reject);
+      // A short JSON answer comes in a header too: the call settles as the
+      // response begins. Any other settles when the load ends, where status
+      // 0, or no body, is a load that failed (refused, aborted, the web view
+      // gone).
+      var settled = false;
+      xhrListen.call(xhr, "readystatechange", function () {
+        if (settled) return;
+        var state = xhrState.call(xhr);
+        if (state === 2) {
+          var reply = xhrGetHeader.call(xhr, REPLY_HEADER);
+          if (reply === null) return;
+          settled = true;
+          settleText(xhrStatus.call(xhr), reply, resolve, reject);
+        } else if (state === 4) {
+          settled = true;
+          var status = xhrStatus.call(xhr);
+          var value = xhrResponse.call(xhr);
+          if (status === 0 || value === null) return reject(new TypeError("Load failed"));
+          settle(status, xhrGetHeader.call(xhr, "Content-Type") || "", value, resolve, reject);
+        }
       });
       // No arguments travel as no body at all: the engine then has nothing to
       // copy across to the shell, which reads an empty body as {}.
@@ -289,6 +308,7 @@ std::string bridge_script(std::string_view global_name, std::string_view ipc_sch
   replace_all(script, "@HEADER@", kDocumentHeader);
   replace_all(script, "@PARAMETER@", kDocumentParameter);
   replace_all(script, "@BODY_HEADER@", kPacedBodyHeader);
+  replace_all(script, "@REPLY_HEADER@", kReplyHeader);
   replace_all(script, "@BODY_ACK_EVERY@", std::to_string(kPacedBodyAhead / 4));
   return script;
 }

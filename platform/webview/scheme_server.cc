@@ -6,6 +6,7 @@
 
 #include "platform/glib/gobject_ptr.h"
 #include "platform/ipc/page_stream.h"
+#include "platform/ipc/reply_header.h"
 #include "platform/runtime/main_thread.h"
 #include "platform/url/query_parameter.h"
 #include "platform/webview/file_body_stream.h"
@@ -75,9 +76,15 @@ class SchemeResponder : public ipc::Responder {
 
   void send_json(int status, std::string json_text) override {
     if (done_) return;
+    SchemeResponse r;
+    r.status = status;
+    r.content_type = "application/json";
+    if (ipc::fits_reply_header(json_text)) {
+      r.headers.push_back({"Access-Control-Expose-Headers", ipc::kReplyHeader});
+      r.headers.push_back({ipc::kReplyHeader, json_text});
+    }
     const auto length = static_cast<gint64>(json_text.size());
-    send_stream(GRef<GInputStream>::adopt(ready_body_stream_new(std::move(json_text))), length,
-                "application/json", status);
+    send_stream(GRef<GInputStream>::adopt(ready_body_stream_new(std::move(json_text))), length, std::move(r));
   }
   void send_raw(ipc::Bytes bytes) override {
     if (done_) return;
@@ -119,19 +126,20 @@ class SchemeResponder : public ipc::Responder {
     return r;
   }
 
-  static SchemeResponse paced_response() {
+  static SchemeResponse bytes_response() {
     SchemeResponse r;
     r.content_type = "application/octet-stream";
+    return r;
+  }
+
+  static SchemeResponse paced_response() {
+    SchemeResponse r = bytes_response();
     r.headers.push_back({"Access-Control-Expose-Headers", ipc::kPacedBodyHeader});
     return r;
   }
 
-  void send_stream(GRef<GInputStream> stream, gint64 length,
-                   const char* content_type = "application/octet-stream", int status = 200) {
+  void send_stream(GRef<GInputStream> stream, gint64 length, SchemeResponse r = bytes_response()) {
     done_ = true;
-    SchemeResponse r;
-    r.status = status;
-    r.content_type = content_type;
     on_main([request = request_, r = headed(std::move(r)), stream = std::move(stream), length] {
       finish_with_stream(request.get(), r, stream.get(), length);
     });

@@ -178,6 +178,34 @@ class LargeMessages(ShellTestCase):
             self.assertFalse(out[name]["ok"], out[name])
             self.assertNotIn("Error", out[name]["e"])  # the shell's text, not a failed load
 
+    def test_answers_are_the_same_whatever_their_text_holds_or_however_long(self):
+        # Short printable answers also come in a response header, the rest only
+        # in the body: the page must see the same value either way.
+        self.workspace_page(r"""
+          (async function () {
+            const names = ["e2e_short", "e2e_quote\\\"slash", "e2e_\u00fc\u20ac\ud83d\ude00",
+                           "e2e_tab\tline\n", "e2e_" + "x".repeat(5000)];
+            const refused = [];
+            for (const name of names) refused.push({ name, answer: await call(name) });
+            const info = await call("desktop_info");
+            const raw = (cmd) => fetch("ipc://localhost/" + cmd, { method: "POST" })
+              .then((r) => r.json().then((v) => ({ v, header: r.headers.get("X-Ipc-Reply") !== null })));
+            const short = await raw("desktop_info");
+            const long = await raw(names[4]);
+            report({ step: "answers", refused, info, body: short.v, headers: [short.header, long.header] });
+          })();
+        """)
+        shell = self.session.launch()
+        r = self.ws.wait_report(lambda r: r.get("step") == "answers", timeout=60)
+        self.assertEqual(len(r["refused"]), 5)
+        for seen in r["refused"]:
+            with self.subTest(seen["name"][:20]):
+                self.assertEqual(seen["answer"], {"ok": False, "error": "Command %s not allowed by ACL" % seen["name"]})
+        self.assertEqual(r["info"], {"ok": True, "value": r["body"]})
+        self.assertEqual(r["body"]["platform"], "linux")
+        self.assertEqual(r["headers"], [True, False])  # both roads were taken
+        self.session.stop(shell)
+
 
 class AccessAndNavigation(ShellTestCase):
     def test_framed_pages_of_other_origins_get_no_command(self):
