@@ -226,26 +226,26 @@ constexpr std::string_view kTemplate = R"JS((function () {
     return new Promise(function (resolve, reject) {
       var xhr = new Xhr();
       xhrOpen.call(xhr, "POST", address(cmd, id));
-      xhrType.call(xhr, "arraybuffer");
       if (body !== null) xhrSetHeader.call(xhr, "Content-Type", contentType);
       // A short JSON answer comes in a header too: the call settles as the
-      // response begins. Any other settles when the load ends, where status
-      // 0, or no body, is a load that failed (refused, aborted, the web view
-      // gone).
-      var settled = false;
+      // response begins. Any other is read as bytes when the load ends; a
+      // load that ends with no response first (refused, aborted, the web
+      // view gone) failed.
+      var headed = false, settled = false;
       xhrListen.call(xhr, "readystatechange", function () {
         if (settled) return;
         var state = xhrState.call(xhr);
         if (state === 2) {
+          headed = true;
           var reply = xhrGetHeader.call(xhr, REPLY_HEADER);
-          if (reply === null) return;
+          if (reply === null) return xhrType.call(xhr, "arraybuffer");
           settled = true;
           settleText(xhrStatus.call(xhr), reply, resolve, reject);
         } else if (state === 4) {
           settled = true;
           var status = xhrStatus.call(xhr);
           var value = xhrResponse.call(xhr);
-          if (status === 0 || value === null) return reject(new TypeError("Load failed"));
+          if (!headed || status === 0 || value === null) return reject(new TypeError("Load failed"));
           settle(status, xhrGetHeader.call(xhr, "Content-Type") || "", value, resolve, reject);
         }
       });
@@ -256,10 +256,13 @@ constexpr std::string_view kTemplate = R"JS((function () {
   }
 
   function invoke(cmd, args) {
-    var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    var raw = false, body = null;
     sendsChannel = false;
-    var body = raw ? args : JSON.stringify(args === undefined || args === null ? {} : args);
-    if (!raw && body === "{}") body = null;
+    if (args !== undefined && args !== null) {
+      raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+      body = raw ? args : JSON.stringify(args);
+      if (!raw && body === "{}") body = null;
+    }
     // Only a call that gives the shell somewhere to send to must wait for the
     // document's token; the rest go at once.
     var needsToken = sendsChannel || cmd === "plugin:event|listen";
