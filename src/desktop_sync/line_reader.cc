@@ -9,16 +9,21 @@
 #include <system_error>
 
 #include "platform/base/text.h"
+#include "src/desktop_sync/pipe_discard.h"
 
 namespace dazo_desktop::desktop_sync {
 
 ssize_t LineReader::read_some() {
-  if (writer_ended_ >= 0 && !writer_gone_) {
-    pollfd watched[2] = {{fd_, POLLIN, 0}, {writer_ended_, POLLIN, 0}};
-    while (::poll(watched, 2, -1) < 0) {
+  // One wait for all the writer's descriptors: poll passes over those at -1.
+  while (!writer_gone_ && (writer_ended_ >= 0 || discard_ >= 0)) {
+    pollfd watched[3] = {{fd_, POLLIN, 0}, {writer_ended_, POLLIN, 0}, {discard_, POLLIN, 0}};
+    if (::poll(watched, 3, -1) < 0) {
       if (errno != EINTR) return -1;
+      continue;
     }
-    if (watched[0].revents == 0 && watched[1].revents != 0) {
+    if (watched[2].revents != 0 && discard_available(discard_) == PipeLeft::ended) discard_ = -1;
+    if (watched[0].revents != 0) break;
+    if (watched[1].revents != 0) {
       // Everything the writer wrote is in the pipe now; do not wait on
       // whoever else still holds it.
       writer_gone_ = true;

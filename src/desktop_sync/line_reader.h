@@ -19,7 +19,10 @@ class LineReader {
   // writer_ended: a descriptor that turns readable when the writing process
   // has ended (a pidfd), or -1. Once it has, what the pipe holds is the rest
   // of the output, even while a child of the writer keeps the pipe open.
-  explicit LineReader(int fd, int writer_ended = -1) : fd_(fd), writer_ended_(writer_ended) {}
+  // discard: a non-blocking descriptor of the writer's (its standard error)
+  // that is read away whenever the reader waits, or -1; it is not owned.
+  explicit LineReader(int fd, int writer_ended = -1, int discard = -1)
+      : fd_(fd), writer_ended_(writer_ended), discard_(discard) {}
 
   // The next line with its "\n" (the last line may lack it), or empty at the
   // end of the output. A read error, a line that is not valid UTF-8 or one
@@ -35,6 +38,7 @@ class LineReader {
 
   int fd_;
   int writer_ended_;
+  int discard_;
   bool writer_gone_ = false;
   bool skipping_ = false;  // inside a line that was too long
   bool too_long_ = false;

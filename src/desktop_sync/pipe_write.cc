@@ -11,13 +11,16 @@
 #include <string>
 #include <system_error>
 
+#include "src/desktop_sync/pipe_discard.h"
+
 namespace dazo_desktop::desktop_sync {
 
 platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
-                                           std::optional<std::chrono::milliseconds> limit) {
+                                           std::optional<std::chrono::milliseconds> limit, int discard) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
-  if (limit) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const bool waits_here = limit || discard >= 0;
+  if (waits_here) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   sigset_t sigpipe;
   sigemptyset(&sigpipe);
@@ -36,17 +39,23 @@ platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (limit && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-          timed_out = true;
-          break;
+      if (waits_here && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        int wait_ms = -1;
+        if (limit) {
+          const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+          if (left.count() <= 0) {
+            timed_out = true;
+            break;
+          }
+          wait_ms = static_cast<int>(left.count());
         }
-        pollfd writable{fd, POLLOUT, 0};
-        if (::poll(&writable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+        pollfd watched[2] = {{fd, POLLOUT, 0}, {discard, POLLIN, 0}};
+        if (::poll(watched, discard >= 0 ? 2 : 1, wait_ms) < 0 && errno != EINTR) {
           error = errno;
           break;
         }
+        if (discard >= 0 && watched[1].revents != 0 && discard_available(discard) == PipeLeft::ended)
+          discard = -1;
         continue;
       }
       error = errno;

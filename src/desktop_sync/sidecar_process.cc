@@ -1,6 +1,7 @@
 #include "src/desktop_sync/sidecar_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -11,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "src/desktop_sync/detached_thread.h"
+#include "src/desktop_sync/pipe_discard.h"
 
 extern char** environ;
 
@@ -105,17 +106,20 @@ platform::Result<SidecarProcess> SidecarProcess::start(const SidecarProgram& pro
   in->read.reset();
   out->write.reset();
   err->write.reset();
-  discard_in_background(std::move(err->read));
+  // Read away whenever we wait on the child, never waited on by itself.
+  ::fcntl(err->read.get(), F_SETFL, ::fcntl(err->read.get(), F_GETFL) | O_NONBLOCK);
   // Taken before the child can be reaped, so it names this child only
   // (close-on-exec by itself). glibc's own wrapper lacks C linkage in C++.
   platform::UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-  return SidecarProcess(pid, std::move(in->write), std::move(out->read), std::move(ended));
+  return SidecarProcess(pid, std::move(in->write), std::move(out->read), std::move(err->read),
+                        std::move(ended));
 }
 
 SidecarProcess::SidecarProcess(SidecarProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)),
       ended_(std::move(other.ended_)) {}
 
 SidecarProcess& SidecarProcess::operator=(SidecarProcess&& other) noexcept {
@@ -124,6 +128,7 @@ SidecarProcess& SidecarProcess::operator=(SidecarProcess&& other) noexcept {
     pid_ = std::exchange(other.pid_, -1);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
+    stderr_ = std::move(other.stderr_);
     ended_ = std::move(other.ended_);
   }
   return *this;
@@ -134,6 +139,7 @@ SidecarProcess::~SidecarProcess() { release(); }
 void SidecarProcess::release() {
   stdin_.reset();
   stdout_.reset();
+  stderr_.reset();
   ended_.reset();
   if (pid_ > 0) {
     int status = 0;
@@ -146,7 +152,24 @@ void SidecarProcess::kill() {
   if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
-void SidecarProcess::wait() {
+void SidecarProcess::wait(platform::UniqueFd output) {
+  if (output) ::fcntl(output.get(), F_SETFL, ::fcntl(output.get(), F_GETFL) | O_NONBLOCK);
+  // Without a pidfd the end is only seen by waitpid below; the pipes are then
+  // read away in the background meanwhile.
+  while (pid_ > 0 && ended_ && (output || stderr_)) {
+    pollfd watched[3] = {{ended_.get(), POLLIN, 0}, {output.get(), POLLIN, 0}, {stderr_.get(), POLLIN, 0}};
+    if (::poll(watched, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[1].revents != 0 && discard_available(output.get()) == PipeLeft::ended) output.reset();
+    if (watched[2].revents != 0 && discard_available(stderr_.get()) == PipeLeft::ended) stderr_.reset();
+    if (watched[0].revents != 0) break;
+  }
+  for (platform::UniqueFd* pipe : {&output, &stderr_}) {
+    if (*pipe && discard_available(pipe->get()) == PipeLeft::more) discard_in_background(std::move(*pipe));
+    pipe->reset();
+  }
   if (pid_ <= 0) return;
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -156,8 +179,7 @@ void SidecarProcess::wait() {
 
 void SidecarProcess::finish() {
   stdin_.reset();
-  discard_in_background(std::move(stdout_));
-  wait();
+  wait(std::move(stdout_));
 }
 
 }  // namespace dazo_desktop::desktop_sync

@@ -110,17 +110,28 @@ TEST(OneShotExchange, FloodedOutputNeverStallsTheExchange) {
   struct Case {
     const char* name;
     std::string script;
+    nlohmann::json request;
   };
+  // Larger than a pipe holds: its write waits on a sidecar busy writing.
+  const nlohmann::json large = SidecarRequest::doctor(std::string(1 << 20, 'r'));
   const Case cases[] = {
-      {"10 MiB of standard error before the reply", "read\nfill 2 10485760\nout {\"ok\":true,\"data\":1}"},
-      {"1 MiB of standard output after the reply", "read\nout {\"ok\":true,\"data\":1}\nfill 1 1048576"},
+      {"10 MiB of standard error before the reply", "read\nfill 2 10485760\nout {\"ok\":true,\"data\":1}",
+       SidecarRequest::detect()},
+      {"1 MiB of standard output after the reply", "read\nout {\"ok\":true,\"data\":1}\nfill 1 1048576",
+       SidecarRequest::detect()},
+      {"1 MiB of standard error before it reads a large request",
+       "fill 2 1048576\nread\nout {\"ok\":true,\"data\":1}", large},
+      {"1 MiB of standard error after the reply", "read\nout {\"ok\":true,\"data\":1}\nfill 2 1048576",
+       SidecarRequest::detect()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_sidecar_script(c.script);
-    auto reply = run_sync_sidecar(SidecarRequest::detect());
-    ASSERT_TRUE(reply.ok()) << reply.message();
-    EXPECT_EQ(*reply, 1);
+    auto reply =
+        within(std::chrono::seconds(30), [request = c.request] { return run_sync_sidecar(request); });
+    ASSERT_TRUE(reply.has_value()) << "no answer within 30 s";
+    ASSERT_TRUE(reply->ok()) << reply->message();
+    EXPECT_EQ(**reply, 1);
   }
 }
 

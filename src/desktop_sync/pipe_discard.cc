@@ -1,4 +1,4 @@
-#include "src/desktop_sync/detached_thread.h"
+#include "src/desktop_sync/pipe_discard.h"
 
 #include <unistd.h>
 
@@ -9,11 +9,24 @@
 #include "platform/runtime/threads.h"
 
 namespace dazo_desktop::desktop_sync {
+namespace {
+constexpr std::size_t kSinkBytes = 8192;
+}  // namespace
+
+PipeLeft discard_available(int fd) {
+  char sink[kSinkBytes];
+  for (;;) {
+    const ssize_t n = ::read(fd, sink, sizeof sink);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PipeLeft::more;
+    return PipeLeft::ended;
+  }
+}
 
 void discard_in_background(platform::UniqueFd fd) {
   if (!fd) return;
   auto drain = [fd = std::make_shared<platform::UniqueFd>(std::move(fd))] {
-    char sink[8192];
+    char sink[kSinkBytes];
     for (;;) {
       const ssize_t n = ::read(fd->get(), sink, sizeof sink);
       if (n > 0 || (n < 0 && errno == EINTR)) continue;
