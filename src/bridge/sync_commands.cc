@@ -1,6 +1,7 @@
 #include <exception>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/runtime/main_thread.h"
 #include "src/bridge/command_table.h"
@@ -13,9 +14,39 @@ namespace {
 using platform::app::App;
 using platform::ipc::Args;
 using platform::ipc::Invoke;
+using platform::ipc::Reply;
 namespace sync = desktop_sync;
 
 constexpr const char* kSyncEvent = "desktop-sync-event";
+
+// What a command waits for off the main thread; its result answers the call.
+using Wait = std::function<platform::Result<nlohmann::json>()>;
+// A body that takes its arguments on the calling thread (a refusal answers at
+// once) and hands back what is then waited for.
+using WaitingBody = platform::Result<Wait> (*)(App&, const Invoke&);
+
+// A one-shot request waits for its sidecar to answer and end, which may take
+// as long as the sidecar likes: the wait runs on a thread of the runtime's
+// blocking pool, so the window, the tray and other commands stay live
+// meanwhile. One trip to the main loop then answers the call and lets go of
+// it there, since it holds the calling window.
+CommandBody answering_later(WaitingBody body) {
+  return [body](App& app, Invoke& call) {
+    auto wait = body(app, call);
+    if (!wait) return call.reject(wait.message());
+    app.runtime().spawn_blocking([call, wait = std::move(wait).value()]() mutable {
+      platform::Result<nlohmann::json> result = nlohmann::json();
+      try {
+        result = wait();
+      } catch (const std::exception& e) {
+        result = platform::make_error(e.what());
+      }
+      platform::runtime::post_to_main([call = std::move(call), result = std::move(result)]() mutable {
+        answer(call, std::move(result));
+      });
+    });
+  };
+}
 
 // The registered watch state for a command's "state" argument, or the
 // framework's text for a state that was never registered.
@@ -25,75 +56,29 @@ platform::Result<sync::DesktopSyncState*> sync_state_arg(App& app, const std::st
                               "`. You must call `.manage()` before using this command");
 }
 
-// A one-shot request waits for its sidecar to answer and end, which may take
-// as long as the sidecar likes: the wait runs on a thread of the runtime's
-// blocking pool and the call is answered from there (the answer reaches the
-// page through the main loop), so the window, the tray and other commands
-// stay live meanwhile. Arguments are taken first, on the calling thread.
-void answer_when_done(App& app, Invoke& call, std::function<platform::Result<nlohmann::json>()> request) {
-  app.runtime().spawn_blocking([call, request = std::move(request)]() mutable {
-    try {
-      answer(call, request());
-    } catch (const std::exception& e) {
-      call.reject(e.what());
-    }
-    // The call holds the calling window; if that closed meanwhile, it must
-    // still be let go of on the main thread.
-    platform::runtime::post_to_main([done = std::move(call)] {});
-  });
-}
+platform::Result<Wait> desktop_sync_ping(App&, const Invoke&) { return Wait(sync::desktop_sync_ping); }
 
-void desktop_sync_ping(App& app, Invoke& call) {
-  answer_when_done(app, call, [] { return sync::desktop_sync_ping(); });
-}
+platform::Result<Wait> desktop_sync_detect(App&, const Invoke&) { return Wait(sync::desktop_sync_detect); }
 
-void desktop_sync_detect(App& app, Invoke& call) {
-  answer_when_done(app, call, [] { return sync::desktop_sync_detect(); });
-}
-
-void desktop_sync_doctor(App& app, Invoke& call) {
+platform::Result<Wait> desktop_sync_doctor(App&, const Invoke& call) {
   auto root = Args(call).text("root");
-  if (!root) return call.reject(root.message());
-  answer_when_done(app, call, [root = *root] { return sync::desktop_sync_doctor(root); });
+  if (!root) return root.error();
+  return Wait([root = *root] { return sync::desktop_sync_doctor(root); });
 }
 
-void desktop_sync_clone(App& app, Invoke& call) {
+platform::Result<Wait> desktop_sync_clone(App&, const Invoke& call) {
   Args args(call);
   auto dir = args.text("dir");
-  if (!dir) return call.reject(dir.message());
+  if (!dir) return dir.error();
   auto brain = args.text("brain");
-  if (!brain) return call.reject(brain.message());
-  answer_when_done(app, call, [dir = *dir, brain = *brain] { return sync::desktop_sync_clone(dir, brain); });
+  if (!brain) return brain.error();
+  return Wait([dir = *dir, brain = *brain] { return sync::desktop_sync_clone(dir, brain); });
 }
 
-void desktop_sync_start_watch(App& app, Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
-  if (!state) return call.reject(state.message());
-  auto root = Args(call).text("root");
-  if (!root) return call.reject(root.message());
-  // Runs on the watch's reader thread; the event reaches the pages on the
-  // main thread.
-  auto sink = [&app](const nlohmann::json& value) { (void)app.emit(kSyncEvent, value); };
-  answer(call, sync::desktop_sync_start_watch(**state, *root, sink));
-}
-
-void desktop_sync_stop_watch(App& app, Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
-  if (!state) return call.reject(state.message());
-  call.resolve(sync::desktop_sync_stop_watch(**state));
-}
-
-void desktop_sync_status(App& app, Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
-  if (!state) return call.reject(state.message());
-  call.resolve(sync::desktop_sync_status(**state));
-}
-
-// Answered later like the one-shot requests: the dialog is waited for on a
-// thread of the runtime's blocking pool, so an open dialog never holds a
-// worker that other tasks need.
-void desktop_sync_pick_folder(App& app, Invoke& call) {
-  answer_when_done(app, call, [&app]() -> platform::Result<nlohmann::json> {
+// The dialog is waited for off the main thread too, so an open dialog never
+// holds a worker that other tasks need.
+platform::Result<Wait> desktop_sync_pick_folder(App& app, const Invoke&) {
+  return Wait([&app]() -> platform::Result<nlohmann::json> {
     try {
       return sync::pick_project_folder(app);
     } catch (...) {
@@ -102,17 +87,40 @@ void desktop_sync_pick_folder(App& app, Invoke& call) {
   });
 }
 
+platform::Result<Reply> desktop_sync_start_watch(App& app, const Invoke& call) {
+  auto state = sync_state_arg(app, call.command());
+  if (!state) return state.error();
+  auto root = Args(call).text("root");
+  if (!root) return root.error();
+  // Runs on the watch's reader thread; the event reaches the pages on the
+  // main thread.
+  auto sink = [&app](const nlohmann::json& value) { (void)app.emit(kSyncEvent, value); };
+  return sync::desktop_sync_start_watch(**state, *root, sink);
+}
+
+platform::Result<Reply> desktop_sync_stop_watch(App& app, const Invoke& call) {
+  auto state = sync_state_arg(app, call.command());
+  if (!state) return state.error();
+  return sync::desktop_sync_stop_watch(**state);
+}
+
+platform::Result<Reply> desktop_sync_status(App& app, const Invoke& call) {
+  auto state = sync_state_arg(app, call.command());
+  if (!state) return state.error();
+  return sync::desktop_sync_status(**state);
+}
+
 }  // namespace
 
 void add_sync_commands(CommandTable& table) {
-  table["desktop_sync_ping"] = desktop_sync_ping;
-  table["desktop_sync_detect"] = desktop_sync_detect;
-  table["desktop_sync_doctor"] = desktop_sync_doctor;
-  table["desktop_sync_clone"] = desktop_sync_clone;
-  table["desktop_sync_start_watch"] = desktop_sync_start_watch;
-  table["desktop_sync_stop_watch"] = desktop_sync_stop_watch;
-  table["desktop_sync_status"] = desktop_sync_status;
-  table["desktop_sync_pick_folder"] = desktop_sync_pick_folder;
+  table["desktop_sync_ping"] = answering_later(desktop_sync_ping);
+  table["desktop_sync_detect"] = answering_later(desktop_sync_detect);
+  table["desktop_sync_doctor"] = answering_later(desktop_sync_doctor);
+  table["desktop_sync_clone"] = answering_later(desktop_sync_clone);
+  table["desktop_sync_start_watch"] = answering(desktop_sync_start_watch);
+  table["desktop_sync_stop_watch"] = answering(desktop_sync_stop_watch);
+  table["desktop_sync_status"] = answering(desktop_sync_status);
+  table["desktop_sync_pick_folder"] = answering_later(desktop_sync_pick_folder);
 }
 
 }  // namespace dazo_desktop::bridge
