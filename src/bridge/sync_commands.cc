@@ -1,5 +1,6 @@
 #include <exception>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -56,14 +57,26 @@ platform::Result<sync::DesktopSyncState*> sync_state_arg(App& app, const std::st
                               "`. You must call `.manage()` before using this command");
 }
 
-platform::Result<Wait> desktop_sync_ping(App&, const Invoke&) { return Wait(sync::desktop_sync_ping); }
+// The sidecar is started on the calling thread, so that it is at work on the
+// request while the wait for it is set up.
+platform::Result<Wait> waiting_for(platform::Result<sync::StartedExchange> started) {
+  if (!started) return std::move(started).error();
+  auto exchange = std::make_shared<sync::StartedExchange>(std::move(*started));
+  return Wait([exchange] { return std::move(*exchange).finish(); });
+}
 
-platform::Result<Wait> desktop_sync_detect(App&, const Invoke&) { return Wait(sync::desktop_sync_detect); }
+platform::Result<Wait> desktop_sync_ping(App&, const Invoke&) {
+  return waiting_for(sync::desktop_sync_ping());
+}
+
+platform::Result<Wait> desktop_sync_detect(App&, const Invoke&) {
+  return waiting_for(sync::desktop_sync_detect());
+}
 
 platform::Result<Wait> desktop_sync_doctor(App&, const Invoke& call) {
   auto root = Args(call).text("root");
   if (!root) return root.error();
-  return Wait([root = *root] { return sync::desktop_sync_doctor(root); });
+  return waiting_for(sync::desktop_sync_doctor(*root));
 }
 
 platform::Result<Wait> desktop_sync_clone(App&, const Invoke& call) {
@@ -72,7 +85,7 @@ platform::Result<Wait> desktop_sync_clone(App&, const Invoke& call) {
   if (!dir) return dir.error();
   auto brain = args.text("brain");
   if (!brain) return brain.error();
-  return Wait([dir = *dir, brain = *brain] { return sync::desktop_sync_clone(dir, brain); });
+  return waiting_for(sync::desktop_sync_clone(*dir, *brain));
 }
 
 // The dialog is waited for off the main thread too, so an open dialog never

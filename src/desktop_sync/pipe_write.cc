@@ -15,6 +15,56 @@
 
 namespace dazo_desktop::desktop_sync {
 
+namespace {
+
+// Holds SIGPIPE back for this thread while it lives; a SIGPIPE that its
+// writes raised is consumed at the end, one pending before is left alone.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&sigpipe_);
+    sigaddset(&sigpipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &sigpipe_, &previous_);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeHeld() {
+    if (raised_ && !was_pending_) {
+      const timespec no_wait{};
+      while (sigtimedwait(&sigpipe_, nullptr, &no_wait) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  // Notes a write's error; EPIPE came with a signal.
+  void saw(int error) { raised_ = raised_ || error == EPIPE; }
+
+ private:
+  sigset_t sigpipe_;
+  sigset_t previous_;
+  bool was_pending_ = false;
+  bool raised_ = false;
+};
+
+}  // namespace
+
+platform::Result<std::size_t> write_without_sigpipe(int fd, std::string_view bytes) {
+  SigpipeHeld held;
+  for (;;) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
+    const int error = errno;
+    held.saw(error);
+    return platform::make_error(std::system_category().message(error));
+  }
+}
+
 platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
                                            std::optional<std::chrono::milliseconds> limit, int discard) {
   using Clock = std::chrono::steady_clock;
@@ -22,17 +72,7 @@ platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
   const bool waits_here = limit || discard >= 0;
   if (waits_here) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
-  sigset_t sigpipe;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &sigpipe, &previous);
-
-  // A SIGPIPE already pending before the write is somebody else's; leave it.
-  sigset_t pending;
-  sigpending(&pending);
-  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-
+  SigpipeHeld held;
   int error = 0;
   bool timed_out = false;
   while (!bytes.empty()) {
@@ -59,17 +99,11 @@ platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
         continue;
       }
       error = errno;
+      held.saw(error);
       break;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-
-  if (error == EPIPE && !was_pending) {
-    const timespec no_wait{};
-    while (sigtimedwait(&sigpipe, nullptr, &no_wait) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (timed_out) {
     return platform::make_error("the sidecar did not read its input within " +
                                 std::to_string(std::chrono::ceil<std::chrono::seconds>(*limit).count()) +

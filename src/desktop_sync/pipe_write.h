@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -19,5 +20,9 @@ namespace dazo_desktop::desktop_sync {
 platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
                                            std::optional<std::chrono::milliseconds> limit = std::nullopt,
                                            int discard = -1);
+
+// One write of what a non-blocking pipe takes now, with SIGPIPE held back the
+// same way: the number of bytes taken (0 when the pipe is full), or the error.
+platform::Result<std::size_t> write_without_sigpipe(int fd, std::string_view bytes);
 
 }  // namespace dazo_desktop::desktop_sync

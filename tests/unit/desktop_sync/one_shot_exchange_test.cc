@@ -101,7 +101,9 @@ TEST(OneShotExchange, ReplyLines) {
 
 TEST(OneShotExchange, DataObjectsComeBackWithSortedKeys) {
   set_sidecar_script(replying({R"({"ok":true,"data":{"z":{"y":1,"x":2},"b":[{"d":1,"c":2}],"a":null}})"}));
-  auto reply = desktop_sync_ping();
+  auto started = desktop_sync_ping();
+  ASSERT_TRUE(started.ok()) << started.message();
+  auto reply = std::move(*started).finish();
   ASSERT_TRUE(reply.ok()) << reply.message();
   EXPECT_EQ(reply->dump(), R"({"a":null,"b":[{"c":2,"d":1}],"z":{"x":2,"y":1}})");
 }
