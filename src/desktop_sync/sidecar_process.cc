@@ -1,7 +1,6 @@
 #include "src/desktop_sync/sidecar_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -11,8 +10,6 @@
 #include <cerrno>
 #include <system_error>
 #include <utility>
-
-#include "src/desktop_sync/pipe_discard.h"
 
 extern char** environ;
 
@@ -106,7 +103,7 @@ platform::Result<SidecarProcess> SidecarProcess::start(const SidecarProgram& pro
   in->read.reset();
   out->write.reset();
   err->write.reset();
-  // Read away whenever we wait on the child, never waited on by itself.
+  // Whoever waits on the child reads it away in the same wait.
   ::fcntl(err->read.get(), F_SETFL, ::fcntl(err->read.get(), F_GETFL) | O_NONBLOCK);
   // Taken before the child can be reaped, so it names this child only
   // (close-on-exec by itself). glibc's own wrapper lacks C linkage in C++.
@@ -152,34 +149,12 @@ void SidecarProcess::kill() {
   if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
-void SidecarProcess::wait(platform::UniqueFd output) {
-  if (output) ::fcntl(output.get(), F_SETFL, ::fcntl(output.get(), F_GETFL) | O_NONBLOCK);
-  // Without a pidfd the end is only seen by waitpid below; the pipes are then
-  // read away in the background meanwhile.
-  while (pid_ > 0 && ended_ && (output || stderr_)) {
-    pollfd watched[3] = {{ended_.get(), POLLIN, 0}, {output.get(), POLLIN, 0}, {stderr_.get(), POLLIN, 0}};
-    if (::poll(watched, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (watched[1].revents != 0 && discard_available(output.get()) == PipeLeft::ended) output.reset();
-    if (watched[2].revents != 0 && discard_available(stderr_.get()) == PipeLeft::ended) stderr_.reset();
-    if (watched[0].revents != 0) break;
-  }
-  for (platform::UniqueFd* pipe : {&output, &stderr_}) {
-    if (*pipe && discard_available(pipe->get()) == PipeLeft::more) discard_in_background(std::move(*pipe));
-    pipe->reset();
-  }
+void SidecarProcess::wait() {
   if (pid_ <= 0) return;
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-}
-
-void SidecarProcess::finish() {
-  stdin_.reset();
-  wait(std::move(stdout_));
 }
 
 }  // namespace dazo_desktop::desktop_sync

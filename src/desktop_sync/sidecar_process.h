@@ -9,10 +9,9 @@
 namespace dazo_desktop::desktop_sync {
 
 // One running sidecar, started with the single argument "desktop-sync" and
-// its standard input, output and error on new pipes. Input and output are
-// handed out to whoever speaks with it. Its standard error is never looked at
-// but must never fill: whoever waits on the sidecar reads it away in the same
-// wait (error_fd), or takes it to read away.
+// its standard input, output and error on new pipes, all handed out to
+// whoever speaks with it. Its standard error is never looked at but must
+// never fill: whoever waits on the sidecar reads it away in the same wait.
 class SidecarProcess {
  public:
   // Starts the program in the shell's working directory and environment. The
@@ -45,13 +44,7 @@ class SidecarProcess {
   // SIGKILL, unless it was already reaped (its pid may then be another's).
   void kill();
   // Waits for this child to end and reaps it; its status is not wanted.
-  // Meanwhile what it writes to `output` (when given) and to its standard
-  // error is read away. Once it has ended, a pipe that something it left
-  // behind still holds is read away on a thread of its own; the rest close.
-  void wait(platform::UniqueFd output = {});
-  // Closes its input, stops reading from it (what it still writes is thrown
-  // away), then waits.
-  void finish();
+  void wait();
 
  private:
   SidecarProcess(pid_t pid, platform::UniqueFd in, platform::UniqueFd out, platform::UniqueFd err,

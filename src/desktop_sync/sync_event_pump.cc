@@ -10,7 +10,7 @@
 namespace dazo_desktop::desktop_sync {
 
 void sync_event_pump(EventSink sink, platform::UniqueFd output, platform::UniqueFd errors) noexcept {
-  LineReader reader(output.get(), -1, errors.get());
+  LineReader reader(output.get(), errors.get());
   for (;;) {
     auto line = reader.next_line();
     if (!line && reader.line_too_long()) continue;  // that line only is lost

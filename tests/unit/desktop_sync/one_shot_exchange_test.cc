@@ -74,6 +74,8 @@ TEST(OneShotExchange, ReplyLines) {
               "first"),
       failure("silence", "read\n", "sidecar returned no JSON response"),
       success("a last line without its line feed", "read\nput {\"ok\":true,\"data\":5}", 5),
+      success("a reply line that arrives in parts",
+              "read\nput   {\"ok\":tr\nsleep 50\nput ue,\"da\nsleep 50\nout ta\":9}", 9),
       success("the exit status is not looked at", replying({R"({"ok":true,"data":6})"}) + "exit 3", 6),
       failure("output that is not UTF-8", replying({"log \\xff", R"({"ok":true})"}),
               "sidecar read failed: stream did not contain valid UTF-8"),
