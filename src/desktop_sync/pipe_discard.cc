@@ -11,16 +11,24 @@
 namespace dazo_desktop::desktop_sync {
 namespace {
 constexpr std::size_t kSinkBytes = 8192;
+constexpr int kReadsPerCall = 16;
 }  // namespace
 
 PipeLeft discard_available(int fd) {
   char sink[kSinkBytes];
-  for (;;) {
+  // A writer faster than this reader must not keep it here: what is left
+  // waits for the next call.
+  for (int reads = 0; reads < kReadsPerCall;) {
     const ssize_t n = ::read(fd, sink, sizeof sink);
-    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      ++reads;
+      continue;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PipeLeft::more;
     return PipeLeft::ended;
   }
+  return PipeLeft::more;
 }
 
 void discard_in_background(platform::UniqueFd fd) {
