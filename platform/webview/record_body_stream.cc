@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "platform/runtime/main_thread.h"
+#include "platform/webview/cancel_watch.h"
 
 namespace platform::webview {
 namespace {
@@ -14,10 +15,7 @@ struct Reader {
   GTask* pending = nullptr;  // the engine's read waiting for records, ours
   void* buffer = nullptr;
   size_t count = 0;
-  // The engine gives every read of one body the same cancellable: watched
-  // once, not per read, as a read waits on every frame.
-  GCancellable* watched = nullptr;
-  GSource* cancel_watch = nullptr;
+  CancelWatch cancel_watch;
 
   // Completes the waiting read if there is something to answer it with.
   void pump() {
@@ -30,15 +28,6 @@ struct Reader {
   }
 
   GTask* detach() { return std::exchange(pending, nullptr); }
-
-  void unwatch() {
-    if (cancel_watch) {
-      g_source_destroy(cancel_watch);
-      g_source_unref(cancel_watch);
-      cancel_watch = nullptr;
-    }
-    watched = nullptr;
-  }
 
   // The engine gave up on the body: the document went away.
   void cancelled() {
@@ -70,10 +59,7 @@ namespace {
 
 Reader& reader_of(gpointer stream) { return **reinterpret_cast<RecordBodyStream*>(stream)->reader; }
 
-gboolean on_cancelled(GCancellable*, gpointer data) noexcept {
-  static_cast<Reader*>(data)->cancelled();
-  return G_SOURCE_REMOVE;
-}
+void on_cancelled(void* reader) noexcept { static_cast<Reader*>(reader)->cancelled(); }
 
 void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
                 GAsyncReadyCallback callback, gpointer user_data) noexcept {
@@ -93,13 +79,7 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellab
   reader.pending = task;
   reader.buffer = buffer;
   reader.count = count;
-  if (cancellable && cancellable != reader.watched) {
-    reader.unwatch();
-    reader.watched = cancellable;
-    reader.cancel_watch = g_cancellable_source_new(cancellable);
-    g_source_set_callback(reader.cancel_watch, G_SOURCE_FUNC(on_cancelled), &reader, nullptr);
-    g_source_attach(reader.cancel_watch, g_main_context_get_thread_default());
-  }
+  reader.cancel_watch.watch(cancellable, on_cancelled, &reader);
 }
 
 gssize read_finish(GInputStream*, GAsyncResult* result, GError** error) noexcept {
@@ -123,7 +103,7 @@ gboolean close_now(GInputStream* stream, GCancellable*, GError**) noexcept {
 
 void finalize(GObject* object) noexcept {
   auto* self = reinterpret_cast<RecordBodyStream*>(object);
-  (*self->reader)->unwatch();
+  (*self->reader)->cancel_watch.reset();
   (*self->reader)->queue->close();
   (*self->reader)->queue->set_wake(nullptr);
   delete self->reader;
