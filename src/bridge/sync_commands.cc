@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/app/command_state.h"
 #include "platform/runtime/main_thread.h"
 #include "src/bridge/command_table.h"
 #include "src/desktop_sync/desktop_sync.h"
@@ -33,14 +34,6 @@ CommandBody answering_when_ended(OneShotBody body) {
       answer(call, std::move(result));
     });
   };
-}
-
-// The registered watch state for a command's "state" argument, or the
-// framework's text for a state that was never registered.
-platform::Result<sync::DesktopSyncState*> sync_state_arg(App& app, const std::string& command) {
-  if (auto* state = app.try_state<sync::DesktopSyncState>()) return state;
-  return platform::make_error("state not managed for field `state` on command `" + command +
-                              "`. You must call `.manage()` before using this command");
 }
 
 platform::Result<sync::StartedExchange> desktop_sync_ping(App&, const Invoke&) {
@@ -84,7 +77,7 @@ void desktop_sync_pick_folder(App& app, Invoke& call) {
 }
 
 platform::Result<Reply> desktop_sync_start_watch(App& app, const Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
+  auto state = platform::app::command_state<sync::DesktopSyncState>(app, "state", call.command());
   if (!state) return state.error();
   auto root = Args(call).text("root");
   if (!root) return root.error();
@@ -95,13 +88,13 @@ platform::Result<Reply> desktop_sync_start_watch(App& app, const Invoke& call) {
 }
 
 platform::Result<Reply> desktop_sync_stop_watch(App& app, const Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
+  auto state = platform::app::command_state<sync::DesktopSyncState>(app, "state", call.command());
   if (!state) return state.error();
   return sync::desktop_sync_stop_watch(**state);
 }
 
 platform::Result<Reply> desktop_sync_status(App& app, const Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
+  auto state = platform::app::command_state<sync::DesktopSyncState>(app, "state", call.command());
   if (!state) return state.error();
   return sync::desktop_sync_status(**state);
 }
