@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "src/desktop_sync/starting_thread.h"
+
 extern char** environ;
 
 // glibc reports a failed exec as posix_spawn's own error (since 2.24) and
@@ -96,7 +98,9 @@ platform::Result<SidecarProcess> SidecarProcess::start(const SidecarProgram& pro
   std::string file = program.file;
   char* argv[] = {file.data(), argument, nullptr};
   pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, file.c_str(), &setup.actions_, &setup.attributes_, argv, environ);
+  int rc = 0;
+  run_on_starting_thread(
+      [&] { rc = ::posix_spawnp(&pid, file.c_str(), &setup.actions_, &setup.attributes_, argv, environ); });
   if (rc != 0) return platform::make_error(std::system_category().message(rc));
 
   // The child's ends now live only in the child.
