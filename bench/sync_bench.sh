@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One-shot sidecar requests from a page against spawning the same sidecar
-# directly: 200 round trips each, medians and their ratio.
+# directly: 500 round trips each (BENCH_ROUNDS), in turns of 100, medians and
+# their ratio.
 # usage: bench/sync_bench.sh BUILD_DIR   (a build with the tests)
 set -euo pipefail
 build=${1:?usage: sync_bench.sh BUILD_DIR}

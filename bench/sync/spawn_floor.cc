@@ -1,7 +1,8 @@
 // The floor for a one-shot sidecar request: start the sidecar, write one
 // request line, read until its reply line, reap it; nothing else.
 // usage: spawn_floor SIDECAR COUNT   (the sidecar's script from the environment)
-// Prints the median and the spread of the round trips in microseconds.
+// Prints the median and the spread of the round trips in microseconds, and
+// each round trip in the order run.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,8 +75,10 @@ int main(int argc, char** argv) {
     micros.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
+  std::string samples;
+  for (double m : micros) samples += (samples.empty() ? "" : ",") + std::to_string(m);
   std::sort(micros.begin(), micros.end());
-  std::printf("median_us=%.1f p10_us=%.1f p90_us=%.1f\n", micros[micros.size() / 2],
-              micros[micros.size() / 10], micros[micros.size() * 9 / 10]);
+  std::printf("median_us=%.1f p10_us=%.1f p90_us=%.1f samples_us=%s\n", micros[micros.size() / 2],
+              micros[micros.size() / 10], micros[micros.size() * 9 / 10], samples.c_str());
   return 0;
 }

@@ -1,7 +1,11 @@
 """One-shot sidecar requests: ROUNDS sequential desktop_sync_ping calls from a
 workspace page (bridge, dispatcher, a new sidecar each, its reply) against the
 floor, spawn_floor starting and reaping the same test sidecar ROUNDS times
-directly from C++. Medians of the per-request times, and their ratio."""
+directly from C++. Medians of the per-request times, and their ratio.
+
+The two take turns, a batch of the page's calls and then a batch of the
+floor's while the page waits, so that both meet the same load on a shared
+machine."""
 
 import os
 import shutil
@@ -29,6 +33,8 @@ PAGE = """<!doctype html><html><head><meta charset=utf-8><script src='/driver.js
       if (reply !== "pong") { report({ step: "bench", error: String(reply) }); return; }
     }
     ms.push((performance.now() - start) / %d);
+    const floor = await fetch("/floor", { cache: "no-store" });  // the floor's turn, not timed here
+    if (!floor.ok) { report({ step: "bench", error: "floor batch failed" }); return; }
   }
   report({ step: "bench", ms });
 })().catch((e) => report({ step: "bench", error: String(e) }));
@@ -40,23 +46,33 @@ def main(build):
     sidecar = os.path.join(build, "tests", "support", "dazo-sync")
     floor = os.path.join(build, "bench", "sync_spawn_floor")
     session = harness.Session()
+    floor_us = []
     try:
         directory = os.path.join(session.dir, "bin")
         os.makedirs(directory)
         shutil.copy2(shell, directory)
         shutil.copy2(sidecar, directory)
-        session.workspace.page("/", PAGE % (max(5, ROUNDS // BATCH), BATCH, BATCH))
+        batches = max(5, ROUNDS // BATCH)
+        env = dict(os.environ, DAZO_TEST_SIDECAR_SCRIPT=SCRIPT)
+
+        def floor_batch(handler):
+            out = subprocess.run([floor, os.path.join(directory, "dazo-sync"), str(max(1, ROUNDS // batches))],
+                                 capture_output=True, text=True, env=env)
+            if out.returncode != 0:
+                return 500, "text/plain", out.stderr
+            fields = dict(part.split("=") for part in out.stdout.split())
+            floor_us.extend(float(v) for v in fields["samples_us"].split(","))
+            return 204, "text/plain", ""
+
+        session.workspace.routes["/floor"] = floor_batch
+        session.workspace.page("/", PAGE % (batches, BATCH, BATCH))
         proc = session.launch(binary=os.path.join(directory, "dazo-desktop"), DAZO_TEST_SIDECAR_SCRIPT=SCRIPT)
         report = session.workspace.wait_report(lambda r: r.get("step") == "bench", timeout=300)
         session.stop(proc)
         if "error" in report:
             raise SystemExit("[bench] sync ping failed: %s" % report["error"])
         page_ms = statistics.median(report["ms"])
-
-        out = subprocess.run([floor, os.path.join(directory, "dazo-sync"), str(ROUNDS)], check=True,
-                             capture_output=True, text=True, env=dict(os.environ, DAZO_TEST_SIDECAR_SCRIPT=SCRIPT))
-        fields = dict(part.split("=") for part in out.stdout.split())
-        floor_ms = float(fields["median_us"]) / 1000
+        floor_ms = statistics.median(floor_us) / 1000
     finally:
         session.close()
     print("sync ping: one-shot desktop_sync_ping, page %.0f us (median of means of %d), direct spawn %.0f us "

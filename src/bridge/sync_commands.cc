@@ -1,7 +1,7 @@
-#include <exception>
-#include <functional>
 #include <nlohmann/json.hpp>
+#include <utility>
 
+#include "platform/app/command_state.h"
 #include "platform/runtime/main_thread.h"
 #include "src/bridge/command_table.h"
 #include "src/desktop_sync/desktop_sync.h"
@@ -13,105 +13,102 @@ namespace {
 using platform::app::App;
 using platform::ipc::Args;
 using platform::ipc::Invoke;
+using platform::ipc::Reply;
 namespace sync = desktop_sync;
 
 constexpr const char* kSyncEvent = "desktop-sync-event";
 
-// The registered watch state for a command's "state" argument, or the
-// framework's text for a state that was never registered.
-platform::Result<sync::DesktopSyncState*> sync_state_arg(App& app, const std::string& command) {
-  if (auto* state = app.try_state<sync::DesktopSyncState>()) return state;
-  return platform::make_error("state not managed for field `state` on command `" + command +
-                              "`. You must call `.manage()` before using this command");
+// A one-shot body takes its arguments and starts its sidecar on the calling
+// thread; a refusal or a failed start answers at once.
+using OneShotBody = platform::Result<sync::StartedExchange> (*)(App&, const Invoke&);
+
+// The exchange then goes on from the main loop, which never waits on it: the
+// window, the tray and other commands stay live however long the sidecar
+// takes, and the answer goes out from the loop as soon as the sidecar has
+// ended.
+CommandBody answering_when_ended(OneShotBody body) {
+  return [body](App& app, Invoke& call) {
+    auto started = body(app, call);
+    if (!started) return call.reject(started.message());
+    sync::finish_on_main_loop(std::move(*started), [call](platform::Result<nlohmann::json> result) mutable {
+      answer(call, std::move(result));
+    });
+  };
 }
 
-// A one-shot request waits for its sidecar to answer and end, which may take
-// as long as the sidecar likes: the wait runs on a thread of the runtime's
-// blocking pool and the call is answered from there (the answer reaches the
-// page through the main loop), so the window, the tray and other commands
-// stay live meanwhile. Arguments are taken first, on the calling thread.
-void answer_when_done(App& app, Invoke& call, std::function<platform::Result<nlohmann::json>()> request) {
-  app.runtime().spawn_blocking([call, request = std::move(request)]() mutable {
+platform::Result<sync::StartedExchange> desktop_sync_ping(App&, const Invoke&) {
+  return sync::desktop_sync_ping();
+}
+
+platform::Result<sync::StartedExchange> desktop_sync_detect(App&, const Invoke&) {
+  return sync::desktop_sync_detect();
+}
+
+platform::Result<sync::StartedExchange> desktop_sync_doctor(App&, const Invoke& call) {
+  auto root = Args(call).text("root");
+  if (!root) return root.error();
+  return sync::desktop_sync_doctor(*root);
+}
+
+platform::Result<sync::StartedExchange> desktop_sync_clone(App&, const Invoke& call) {
+  Args args(call);
+  auto dir = args.text("dir");
+  if (!dir) return dir.error();
+  auto brain = args.text("brain");
+  if (!brain) return brain.error();
+  return sync::desktop_sync_clone(*dir, *brain);
+}
+
+// The dialog is waited for on a thread of the runtime's blocking pool, so an
+// open dialog never holds a worker that other tasks need. One trip to the
+// main loop then answers the call and lets go of it there, since it holds the
+// calling window.
+void desktop_sync_pick_folder(App& app, Invoke& call) {
+  app.runtime().spawn_blocking([&app, call]() mutable {
+    nlohmann::json chosen;
     try {
-      answer(call, request());
-    } catch (const std::exception& e) {
-      call.reject(e.what());
+      chosen = sync::pick_project_folder(app);
+    } catch (...) {
+      // No error reaches the page from the picker: nothing chosen.
     }
-    // The call holds the calling window; if that closed meanwhile, it must
-    // still be let go of on the main thread.
-    platform::runtime::post_to_main([done = std::move(call)] {});
+    platform::runtime::post_to_main(
+        [call = std::move(call), chosen = std::move(chosen)]() mutable { call.resolve(chosen); });
   });
 }
 
-void desktop_sync_ping(App& app, Invoke& call) {
-  answer_when_done(app, call, [] { return sync::desktop_sync_ping(); });
-}
-
-void desktop_sync_detect(App& app, Invoke& call) {
-  answer_when_done(app, call, [] { return sync::desktop_sync_detect(); });
-}
-
-void desktop_sync_doctor(App& app, Invoke& call) {
+platform::Result<Reply> desktop_sync_start_watch(App& app, const Invoke& call) {
+  auto state = platform::app::command_state<sync::DesktopSyncState>(app, "state", call.command());
+  if (!state) return state.error();
   auto root = Args(call).text("root");
-  if (!root) return call.reject(root.message());
-  answer_when_done(app, call, [root = *root] { return sync::desktop_sync_doctor(root); });
-}
-
-void desktop_sync_clone(App& app, Invoke& call) {
-  Args args(call);
-  auto dir = args.text("dir");
-  if (!dir) return call.reject(dir.message());
-  auto brain = args.text("brain");
-  if (!brain) return call.reject(brain.message());
-  answer_when_done(app, call, [dir = *dir, brain = *brain] { return sync::desktop_sync_clone(dir, brain); });
-}
-
-void desktop_sync_start_watch(App& app, Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
-  if (!state) return call.reject(state.message());
-  auto root = Args(call).text("root");
-  if (!root) return call.reject(root.message());
+  if (!root) return root.error();
   // Runs on the watch's reader thread; the event reaches the pages on the
   // main thread.
   auto sink = [&app](const nlohmann::json& value) { (void)app.emit(kSyncEvent, value); };
-  answer(call, sync::desktop_sync_start_watch(**state, *root, sink));
+  return sync::desktop_sync_start_watch(**state, *root, sink);
 }
 
-void desktop_sync_stop_watch(App& app, Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
-  if (!state) return call.reject(state.message());
-  call.resolve(sync::desktop_sync_stop_watch(**state));
+platform::Result<Reply> desktop_sync_stop_watch(App& app, const Invoke& call) {
+  auto state = platform::app::command_state<sync::DesktopSyncState>(app, "state", call.command());
+  if (!state) return state.error();
+  return sync::desktop_sync_stop_watch(**state);
 }
 
-void desktop_sync_status(App& app, Invoke& call) {
-  auto state = sync_state_arg(app, call.command());
-  if (!state) return call.reject(state.message());
-  call.resolve(sync::desktop_sync_status(**state));
-}
-
-// Answered later like the one-shot requests: the dialog is waited for on a
-// thread of the runtime's blocking pool, so an open dialog never holds a
-// worker that other tasks need.
-void desktop_sync_pick_folder(App& app, Invoke& call) {
-  answer_when_done(app, call, [&app]() -> platform::Result<nlohmann::json> {
-    try {
-      return sync::pick_project_folder(app);
-    } catch (...) {
-      return nlohmann::json();  // no error reaches the page from the picker: nothing chosen
-    }
-  });
+platform::Result<Reply> desktop_sync_status(App& app, const Invoke& call) {
+  auto state = platform::app::command_state<sync::DesktopSyncState>(app, "state", call.command());
+  if (!state) return state.error();
+  return sync::desktop_sync_status(**state);
 }
 
 }  // namespace
 
 void add_sync_commands(CommandTable& table) {
-  table["desktop_sync_ping"] = desktop_sync_ping;
-  table["desktop_sync_detect"] = desktop_sync_detect;
-  table["desktop_sync_doctor"] = desktop_sync_doctor;
-  table["desktop_sync_clone"] = desktop_sync_clone;
-  table["desktop_sync_start_watch"] = desktop_sync_start_watch;
-  table["desktop_sync_stop_watch"] = desktop_sync_stop_watch;
-  table["desktop_sync_status"] = desktop_sync_status;
+  table["desktop_sync_ping"] = answering_when_ended(desktop_sync_ping);
+  table["desktop_sync_detect"] = answering_when_ended(desktop_sync_detect);
+  table["desktop_sync_doctor"] = answering_when_ended(desktop_sync_doctor);
+  table["desktop_sync_clone"] = answering_when_ended(desktop_sync_clone);
+  table["desktop_sync_start_watch"] = answering(desktop_sync_start_watch);
+  table["desktop_sync_stop_watch"] = answering(desktop_sync_stop_watch);
+  table["desktop_sync_status"] = answering(desktop_sync_status);
   table["desktop_sync_pick_folder"] = desktop_sync_pick_folder;
 }
 

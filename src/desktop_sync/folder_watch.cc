@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/runtime/threads.h"
-#include "src/desktop_sync/detached_thread.h"
+#include "src/desktop_sync/pipe_discard.h"
 #include "src/desktop_sync/pipe_write.h"
 #include "src/desktop_sync/sidecar_request.h"
 
@@ -67,7 +67,7 @@ platform::Result<nlohmann::json> desktop_sync_start_watch(DesktopSyncState& stat
   }
 
   if (auto written = write_all_without_sigpipe(input.get(), SidecarRequest::line(SidecarRequest::watch(root)),
-                                               kWatchLineLimit);
+                                               kWatchLineLimit, child.error_fd());
       !written) {
     output.reset();
     input.reset();
@@ -77,9 +77,11 @@ platform::Result<nlohmann::json> desktop_sync_start_watch(DesktopSyncState& stat
     return platform::make_error("watch write failed: " + written.message());
   }
 
+  // The reader thread also reads the sidecar's standard error away.
   platform::runtime::spawn_detached(
-      [sink = std::move(sink), out = std::make_shared<platform::UniqueFd>(std::move(output))] {
-        sync_event_pump(sink, std::move(*out));
+      [sink = std::move(sink), out = std::make_shared<platform::UniqueFd>(std::move(output)),
+       err = std::make_shared<platform::UniqueFd>(child.take_stderr())] {
+        sync_event_pump(sink, std::move(*out), std::move(*err));
       },
       kThreadFailure);
   state.watch = SyncWatch{std::move(child), std::move(input)};

@@ -9,30 +9,37 @@
 #include <system_error>
 
 #include "platform/base/text.h"
+#include "src/desktop_sync/pipe_discard.h"
 
 namespace dazo_desktop::desktop_sync {
 
 ssize_t LineReader::read_some() {
-  if (writer_ended_ >= 0 && !writer_gone_) {
-    pollfd watched[2] = {{fd_, POLLIN, 0}, {writer_ended_, POLLIN, 0}};
-    while (::poll(watched, 2, -1) < 0) {
+  // One wait for both of the writer's pipes.
+  while (!writer_gone_ && discard_ >= 0) {
+    pollfd watched[2] = {{fd_, POLLIN, 0}, {discard_, POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0) {
       if (errno != EINTR) return -1;
+      continue;
     }
-    if (watched[0].revents == 0 && watched[1].revents != 0) {
-      // Everything the writer wrote is in the pipe now; do not wait on
-      // whoever else still holds it.
-      writer_gone_ = true;
-      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    }
+    if (watched[1].revents != 0 && discard_available(discard_) == PipeLeft::ended) discard_ = -1;
+    if (watched[0].revents != 0) break;
   }
   const ssize_t n = ::read(fd_, buffer_, kBufferSize);
   if (n < 0 && writer_gone_ && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
   return n;
 }
 
+void LineReader::writer_has_ended() {
+  if (writer_gone_) return;
+  writer_gone_ = true;
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
 platform::Result<std::optional<std::string>> LineReader::next_line() {
   too_long_ = false;
-  std::string line;
+  waiting_ = false;
+  std::string line = std::move(partial_);
+  partial_.clear();
   for (;;) {
     if (begin_ < end_) {
       const char* start = buffer_ + begin_;
@@ -56,6 +63,12 @@ platform::Result<std::optional<std::string>> LineReader::next_line() {
     const ssize_t n = read_some();
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A non-blocking descriptor with no whole line yet: kept for the next call.
+        waiting_ = true;
+        partial_ = std::move(line);
+        return platform::make_error("no whole line yet");
+      }
       return platform::make_error(std::system_category().message(errno));
     }
     begin_ = 0;

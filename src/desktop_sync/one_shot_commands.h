@@ -1,17 +1,18 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/base/result.h"
+#include "src/desktop_sync/sidecar_exchange.h"
 
 namespace dazo_desktop::desktop_sync {
 
-// The one-shot page commands: each sends its request to a new sidecar and
-// answers with the reply's data, or fails with the error text.
-platform::Result<nlohmann::json> desktop_sync_ping();
-platform::Result<nlohmann::json> desktop_sync_detect();
-platform::Result<nlohmann::json> desktop_sync_doctor(const std::string& root);
-platform::Result<nlohmann::json> desktop_sync_clone(const std::string& dir, const std::string& brain);
+// The one-shot page commands: each starts a new sidecar with its request,
+// without waiting on it; finishing the exchange gives the reply's data or the
+// error text.
+platform::Result<StartedExchange> desktop_sync_ping();
+platform::Result<StartedExchange> desktop_sync_detect();
+platform::Result<StartedExchange> desktop_sync_doctor(const std::string& root);
+platform::Result<StartedExchange> desktop_sync_clone(const std::string& dir, const std::string& brain);
 
 }  // namespace dazo_desktop::desktop_sync

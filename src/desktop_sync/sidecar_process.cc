@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "src/desktop_sync/detached_thread.h"
+#include "src/desktop_sync/starting_thread.h"
 
 extern char** environ;
 
@@ -98,24 +98,29 @@ platform::Result<SidecarProcess> SidecarProcess::start(const SidecarProgram& pro
   std::string file = program.file;
   char* argv[] = {file.data(), argument, nullptr};
   pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, file.c_str(), &setup.actions_, &setup.attributes_, argv, environ);
+  int rc = 0;
+  run_on_starting_thread(
+      [&] { rc = ::posix_spawnp(&pid, file.c_str(), &setup.actions_, &setup.attributes_, argv, environ); });
   if (rc != 0) return platform::make_error(std::system_category().message(rc));
 
   // The child's ends now live only in the child.
   in->read.reset();
   out->write.reset();
   err->write.reset();
-  discard_in_background(std::move(err->read));
+  // Whoever waits on the child reads it away in the same wait.
+  ::fcntl(err->read.get(), F_SETFL, ::fcntl(err->read.get(), F_GETFL) | O_NONBLOCK);
   // Taken before the child can be reaped, so it names this child only
   // (close-on-exec by itself). glibc's own wrapper lacks C linkage in C++.
   platform::UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-  return SidecarProcess(pid, std::move(in->write), std::move(out->read), std::move(ended));
+  return SidecarProcess(pid, std::move(in->write), std::move(out->read), std::move(err->read),
+                        std::move(ended));
 }
 
 SidecarProcess::SidecarProcess(SidecarProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)),
       ended_(std::move(other.ended_)) {}
 
 SidecarProcess& SidecarProcess::operator=(SidecarProcess&& other) noexcept {
@@ -124,6 +129,7 @@ SidecarProcess& SidecarProcess::operator=(SidecarProcess&& other) noexcept {
     pid_ = std::exchange(other.pid_, -1);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
+    stderr_ = std::move(other.stderr_);
     ended_ = std::move(other.ended_);
   }
   return *this;
@@ -134,6 +140,7 @@ SidecarProcess::~SidecarProcess() { release(); }
 void SidecarProcess::release() {
   stdin_.reset();
   stdout_.reset();
+  stderr_.reset();
   ended_.reset();
   if (pid_ > 0) {
     int status = 0;
@@ -152,12 +159,6 @@ void SidecarProcess::wait() {
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-}
-
-void SidecarProcess::finish() {
-  stdin_.reset();
-  discard_in_background(std::move(stdout_));
-  wait();
 }
 
 }  // namespace dazo_desktop::desktop_sync

@@ -9,9 +9,9 @@
 namespace dazo_desktop::desktop_sync {
 
 // One running sidecar, started with the single argument "desktop-sync" and
-// its standard input, output and error on new pipes. Its standard error is
-// read and thrown away on a thread of its own, so a chatty sidecar never
-// stalls; input and output are handed out to whoever speaks with it.
+// its standard input, output and error on new pipes, all handed out to
+// whoever speaks with it. Its standard error is never looked at but must
+// never fill: whoever waits on the sidecar reads it away in the same wait.
 class SidecarProcess {
  public:
   // Starts the program in the shell's working directory and environment. The
@@ -34,26 +34,32 @@ class SidecarProcess {
   int ended_fd() const { return ended_.get(); }
 
   // The write end of its standard input, the read end of its standard
-  // output; empty once taken.
+  // output and of its standard error (non-blocking); empty once taken.
   platform::UniqueFd take_stdin() { return std::move(stdin_); }
   platform::UniqueFd take_stdout() { return std::move(stdout_); }
+  platform::UniqueFd take_stderr() { return std::move(stderr_); }
+  // The read end of its standard error while held here, else -1.
+  int error_fd() const { return stderr_.get(); }
 
   // SIGKILL, unless it was already reaped (its pid may then be another's).
   void kill();
   // Waits for this child to end and reaps it; its status is not wanted.
   void wait();
-  // Closes its input, stops reading from it (what it still writes is thrown
-  // away), then waits.
-  void finish();
 
  private:
-  SidecarProcess(pid_t pid, platform::UniqueFd in, platform::UniqueFd out, platform::UniqueFd ended)
-      : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)), ended_(std::move(ended)) {}
+  SidecarProcess(pid_t pid, platform::UniqueFd in, platform::UniqueFd out, platform::UniqueFd err,
+                 platform::UniqueFd ended)
+      : pid_(pid),
+        stdin_(std::move(in)),
+        stdout_(std::move(out)),
+        stderr_(std::move(err)),
+        ended_(std::move(ended)) {}
   void release();
 
   pid_t pid_ = -1;
   platform::UniqueFd stdin_;
   platform::UniqueFd stdout_;
+  platform::UniqueFd stderr_;
   platform::UniqueFd ended_;
 };
 

@@ -53,6 +53,25 @@ def close_window(display, window):
         x11.XCloseDisplay(conn)
 
 
+def focused_toplevel(session, expected, timeout=10):
+    """The toplevel holding the keyboard focus, waited for until it is the expected one: under load the focus
+    can sit on a window's own input child, or not have moved yet, for a moment after the window is shown."""
+    deadline = time.monotonic() + timeout
+    while True:
+        window = int(session.xdotool("getwindowfocus", "-f").stdout.strip())
+        while window:
+            tree = subprocess.run(["xwininfo", "-tree", "-id", str(window), "-display", session.display],
+                                  capture_output=True, text=True).stdout
+            parent = [line for line in tree.splitlines() if "Parent window id:" in line]
+            root = [line for line in tree.splitlines() if "Root window id:" in line]
+            if not parent or not root or parent[0].split()[3] == root[0].split()[3]:
+                break
+            window = int(parent[0].split()[3], 16)
+        if str(window) == expected or time.monotonic() > deadline:
+            return str(window)
+        time.sleep(0.1)
+
+
 def on_top(display, windows):
     """Of the given toplevels, the one highest in the stack."""
     listing = subprocess.run(["xwininfo", "-root", "-children", "-display", display], capture_output=True, text=True,
@@ -194,7 +213,7 @@ class Tray(ShellTestCase):
         tray.press("Activate")
         self.ws.wait_report(lambda r: r.get("step") == "focus")
         self.assertEqual(wait_pixel(red), red)
-        self.assertEqual(self.session.xdotool("getwindowfocus").stdout.strip(), main)
+        self.assertEqual(focused_toplevel(self.session, main), main)
         self.assertEqual(on_top(self.session.display, [main, extra]), main)
 
         # With only the extra window left, the click makes the main window again.
@@ -207,7 +226,7 @@ class Tray(ShellTestCase):
         self.assertNotEqual(again, main)
         # A new window is drawn late under Xvfb; its place in the stack and the focus show it came to the front.
         self.assertEqual(on_top(self.session.display, [again, extra]), again)
-        self.assertEqual(self.session.xdotool("getwindowfocus").stdout.strip(), again)
+        self.assertEqual(focused_toplevel(self.session, again), again)
         self.assertIsNone(shell.poll())
 
     def drain(self):

@@ -195,6 +195,21 @@ TEST(FolderWatch, ASidecarThatNeverReadsCannotHoldTheStart) {
   EXPECT_EQ(desktop_sync_status(state).dump(), R"({"watching":false})");
 }
 
+// Nobody looks at what a watch sidecar writes to its standard error, but it
+// never fills: not while the long watch line is written, not while it runs.
+TEST(FolderWatch, StandardErrorNeverStallsTheWatch) {
+  const std::string long_root(1 << 20, 'r');
+  DesktopSyncState state;
+  auto events = EventCollector::make();
+  set_sidecar_script("fill 2 1048576\nread\nout 1\nfill 2 1048576\nout 2\nhang");
+  auto reply = within(std::chrono::seconds(30),
+                      [&] { return desktop_sync_start_watch(state, long_root, events->sink()); });
+  ASSERT_TRUE(reply.has_value()) << "the start did not return within 30 s";
+  ASSERT_TRUE(reply->ok()) << reply->message();
+  EXPECT_EQ(events->wait_for(2), (std::vector<nlohmann::json>{1, 2}));
+  desktop_sync_stop_watch(state);
+}
+
 TEST(FolderWatch, ALinePastTheBoundIsSkippedWithoutHoldingIt) {
   DesktopSyncState state;
   auto events = EventCollector::make();

@@ -74,6 +74,8 @@ TEST(OneShotExchange, ReplyLines) {
               "first"),
       failure("silence", "read\n", "sidecar returned no JSON response"),
       success("a last line without its line feed", "read\nput {\"ok\":true,\"data\":5}", 5),
+      success("a reply line that arrives in parts",
+              "read\nput   {\"ok\":tr\nsleep 50\nput ue,\"da\nsleep 50\nout ta\":9}", 9),
       success("the exit status is not looked at", replying({R"({"ok":true,"data":6})"}) + "exit 3", 6),
       failure("output that is not UTF-8", replying({"log \\xff", R"({"ok":true})"}),
               "sidecar read failed: stream did not contain valid UTF-8"),
@@ -101,7 +103,9 @@ TEST(OneShotExchange, ReplyLines) {
 
 TEST(OneShotExchange, DataObjectsComeBackWithSortedKeys) {
   set_sidecar_script(replying({R"({"ok":true,"data":{"z":{"y":1,"x":2},"b":[{"d":1,"c":2}],"a":null}})"}));
-  auto reply = desktop_sync_ping();
+  auto started = desktop_sync_ping();
+  ASSERT_TRUE(started.ok()) << started.message();
+  auto reply = std::move(*started).finish();
   ASSERT_TRUE(reply.ok()) << reply.message();
   EXPECT_EQ(reply->dump(), R"({"a":null,"b":[{"c":2,"d":1}],"z":{"x":2,"y":1}})");
 }
@@ -110,17 +114,28 @@ TEST(OneShotExchange, FloodedOutputNeverStallsTheExchange) {
   struct Case {
     const char* name;
     std::string script;
+    nlohmann::json request;
   };
+  // Larger than a pipe holds: its write waits on a sidecar busy writing.
+  const nlohmann::json large = SidecarRequest::doctor(std::string(1 << 20, 'r'));
   const Case cases[] = {
-      {"10 MiB of standard error before the reply", "read\nfill 2 10485760\nout {\"ok\":true,\"data\":1}"},
-      {"1 MiB of standard output after the reply", "read\nout {\"ok\":true,\"data\":1}\nfill 1 1048576"},
+      {"10 MiB of standard error before the reply", "read\nfill 2 10485760\nout {\"ok\":true,\"data\":1}",
+       SidecarRequest::detect()},
+      {"1 MiB of standard output after the reply", "read\nout {\"ok\":true,\"data\":1}\nfill 1 1048576",
+       SidecarRequest::detect()},
+      {"1 MiB of standard error before it reads a large request",
+       "fill 2 1048576\nread\nout {\"ok\":true,\"data\":1}", large},
+      {"1 MiB of standard error after the reply", "read\nout {\"ok\":true,\"data\":1}\nfill 2 1048576",
+       SidecarRequest::detect()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_sidecar_script(c.script);
-    auto reply = run_sync_sidecar(SidecarRequest::detect());
-    ASSERT_TRUE(reply.ok()) << reply.message();
-    EXPECT_EQ(*reply, 1);
+    auto reply =
+        within(std::chrono::seconds(30), [request = c.request] { return run_sync_sidecar(request); });
+    ASSERT_TRUE(reply.has_value()) << "no answer within 30 s";
+    ASSERT_TRUE(reply->ok()) << reply->message();
+    EXPECT_EQ(**reply, 1);
   }
 }
 

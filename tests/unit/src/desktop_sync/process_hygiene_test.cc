@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/unique_fd.h"
 #include "sidecar_test_support.h"
@@ -69,6 +72,26 @@ TEST(SidecarProcess, EveryEndingReapsTheChild) {
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(reaped(pid));
   }
+}
+
+// Starts are handed to one thread and waited for: callers on many threads at
+// once each get their own sidecar's answer, none waits for ever.
+TEST(SidecarProcess, StartsFromManyThreadsAtOnce) {
+  set_sidecar_script("read\n" + kReply);
+  constexpr int kThreads = 4;
+  constexpr int kEach = 8;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t) {
+    callers.emplace_back([&answered] {
+      for (int i = 0; i < kEach; ++i) {
+        auto reply = run_sync_sidecar(SidecarRequest::ping());
+        if (reply.ok() && *reply == "hi") ++answered;
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(answered.load(), kThreads * kEach);
 }
 
 TEST(SidecarProcess, ProgramThatCannotStart) {
