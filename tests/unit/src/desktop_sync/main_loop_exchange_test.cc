@@ -21,14 +21,7 @@ using namespace desktop_sync_test;
 // The exchange finished from this thread's main loop, which must keep running
 // meanwhile: a timer counts the loop's turns until the result arrives.
 TEST(MainLoopExchange, TheLoopRunsOnWhileTheSidecarWorks) {
-  struct Case {
-    const char* name;
-    std::string script;
-    bool ok;
-    nlohmann::json data;
-    std::string error;
-  };
-  const Case cases[] = {
+  const ScriptedCase cases[] = {
       {"a reply after a pause", "read\nsleep 300\nout {\"ok\":true,\"data\":1}", true, 1, ""},
       {"10 MiB of standard error, then the reply",
        "read\nfill 2 10485760\nsleep 100\nout {\"ok\":true,\"data\":2}", true, 2, ""},
@@ -38,12 +31,10 @@ TEST(MainLoopExchange, TheLoopRunsOnWhileTheSidecarWorks) {
        "sidecar read failed: a line of output is longer than 16 MiB"},
       {"silence", "read\nsleep 100", false, nullptr, "sidecar returned no JSON response"},
   };
-  for (const Case& c : cases) {
+  for (const ScriptedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::string script = "pid " + dir.file("pid") + "\n" + c.script;
-    if (auto at = script.find("{linger}"); at != std::string::npos) script.replace(at, 8, dir.file("linger"));
-    set_sidecar_script(script);
+    set_case_script(c, dir);
 
     int turns = 0;
     const guint timer = g_timeout_add(
@@ -64,17 +55,10 @@ TEST(MainLoopExchange, TheLoopRunsOnWhileTheSidecarWorks) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!result && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
     g_source_remove(timer);
-    if (const pid_t lingerer = read_pid(dir.file("linger")); lingerer > 0) ::kill(lingerer, SIGKILL);
-
-    ASSERT_TRUE(result.has_value()) << "no result within 30 s";
-    EXPECT_GT(turns_before_result, 0) << "the loop did not turn while the sidecar worked";
-    ASSERT_EQ(result->ok(), c.ok) << (result->ok() ? (*result)->dump() : result->message());
-    if (c.ok) {
-      EXPECT_EQ(**result, c.data);
-    } else {
-      EXPECT_EQ(result->message(), c.error);
+    expect_case_answer(c, dir, result);
+    if (result) {
+      EXPECT_GT(turns_before_result, 0) << "the loop did not turn while the sidecar worked";
     }
-    EXPECT_TRUE(reaped(read_pid(dir.file("pid"))));
   }
 }
 

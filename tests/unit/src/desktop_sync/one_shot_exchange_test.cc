@@ -142,14 +142,7 @@ TEST(OneShotExchange, FloodedOutputNeverStallsTheExchange) {
 // The exchange answers once the sidecar has answered or ended, whatever it
 // leaves behind: an endless line, or a child still holding its output.
 TEST(OneShotExchange, EndsWithTheSidecarNotWithWhatItLeftBehind) {
-  struct Case {
-    const char* name;
-    std::string script;
-    bool ok;
-    nlohmann::json data;
-    std::string error;
-  };
-  const Case cases[] = {
+  const ScriptedCase cases[] = {
       {"a line past the bound", "read\nfill 1 33554432\nhang", false, nullptr,
        "sidecar read failed: a line of output is longer than 16 MiB"},
       {"output that is not UTF-8, then it waits", "read\nout \\xff\nhang", false, nullptr,
@@ -160,22 +153,12 @@ TEST(OneShotExchange, EndsWithTheSidecarNotWithWhatItLeftBehind) {
        true, 7, ""},
       {"it dies after a reply", "linger {linger}\nread\nout {\"ok\":true,\"data\":8}", true, 8, ""},
   };
-  for (const Case& c : cases) {
+  for (const ScriptedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::string script = "pid " + dir.file("pid") + "\n" + c.script;
-    if (auto at = script.find("{linger}"); at != std::string::npos) script.replace(at, 8, dir.file("linger"));
-    set_sidecar_script(script);
-    auto reply = within(std::chrono::seconds(30), [] { return run_sync_sidecar(SidecarRequest::ping()); });
-    if (const pid_t lingerer = read_pid(dir.file("linger")); lingerer > 0) ::kill(lingerer, SIGKILL);
-    ASSERT_TRUE(reply.has_value()) << "no answer within 30 s";
-    ASSERT_EQ(reply->ok(), c.ok) << (reply->ok() ? (*reply)->dump() : reply->message());
-    if (c.ok) {
-      EXPECT_EQ(**reply, c.data);
-    } else {
-      EXPECT_EQ(reply->message(), c.error);
-    }
-    EXPECT_TRUE(reaped(read_pid(dir.file("pid"))));
+    set_case_script(c, dir);
+    expect_case_answer(
+        c, dir, within(std::chrono::seconds(30), [] { return run_sync_sidecar(SidecarRequest::ping()); }));
   }
 }
 

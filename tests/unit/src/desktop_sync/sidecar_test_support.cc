@@ -1,5 +1,6 @@
 #include "sidecar_test_support.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -82,6 +83,25 @@ std::vector<nlohmann::json> EventCollector::wait_for(std::size_t n) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, std::chrono::seconds(60), [&] { return events_.size() >= n; });
   return events_;
+}
+
+void set_case_script(const ScriptedCase& c, const TempDir& dir) {
+  std::string script = "pid " + dir.file("pid") + "\n" + c.script;
+  if (auto at = script.find("{linger}"); at != std::string::npos) script.replace(at, 8, dir.file("linger"));
+  set_sidecar_script(script);
+}
+
+void expect_case_answer(const ScriptedCase& c, const TempDir& dir,
+                        const std::optional<platform::Result<nlohmann::json>>& answer) {
+  if (const pid_t lingerer = read_pid(dir.file("linger")); lingerer > 0) ::kill(lingerer, SIGKILL);
+  ASSERT_TRUE(answer.has_value()) << "no answer within 30 s";
+  ASSERT_EQ(answer->ok(), c.ok) << (answer->ok() ? (*answer)->dump() : answer->message());
+  if (c.ok) {
+    EXPECT_EQ(**answer, c.data);
+  } else {
+    EXPECT_EQ(answer->message(), c.error);
+  }
+  EXPECT_TRUE(reaped(read_pid(dir.file("pid"))));
 }
 
 }  // namespace desktop_sync_test

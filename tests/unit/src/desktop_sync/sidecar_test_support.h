@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/result.h"
 #include "src/desktop_sync/sync_event_pump.h"
 
 namespace desktop_sync_test {
@@ -67,6 +68,25 @@ bool reaped(pid_t pid);
 
 // Whether the process has ended but is still waiting to be reaped.
 bool is_zombie(pid_t pid);
+
+// A scripted sidecar's case for the one-shot exchanges: the script, and the
+// answer it must end in.
+struct ScriptedCase {
+  const char* name;
+  std::string script;
+  bool ok;
+  nlohmann::json data;
+  std::string error;
+};
+
+// Sets the case's script, with the sidecar's pid written into dir first and
+// "{linger}" naming the file where a child it leaves behind writes its pid.
+void set_case_script(const ScriptedCase& c, const TempDir& dir);
+
+// Checks the exchange's answer against the case, ends a child the sidecar
+// left behind, and checks that the sidecar itself was reaped.
+void expect_case_answer(const ScriptedCase& c, const TempDir& dir,
+                        const std::optional<platform::Result<nlohmann::json>>& answer);
 
 // Collects watch events from the reader thread; shared so that a thread that
 // outlives a test never touches freed memory.
