@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "platform/runtime/main_thread.h"
+#include <utility>
 
 namespace platform::webview {
 namespace {
@@ -18,6 +18,9 @@ struct Reader {
   // once, not per read, as a read waits on every frame.
   GCancellable* watched = nullptr;
   GSource* cancel_watch = nullptr;
+  // Made ready by the queue's wake from whatever thread pushed; one source for
+  // the stream's life, so a wake costs no allocation and no new source.
+  GSource* wake = nullptr;
 
   // Completes the waiting read if there is something to answer it with.
   void pump() {
@@ -30,6 +33,13 @@ struct Reader {
   }
 
   GTask* detach() { return std::exchange(pending, nullptr); }
+
+  void unwake() {
+    if (!wake) return;
+    g_source_destroy(wake);
+    g_source_unref(wake);
+    wake = nullptr;
+  }
 
   void unwatch() {
     if (cancel_watch) {
@@ -55,6 +65,11 @@ struct Reader {
 
 using platform::webview::Reader;
 
+struct WakeSource {
+  GSource source;
+  Reader* reader;
+};
+
 struct RecordBodyStream {
   GInputStream parent;
   std::shared_ptr<Reader>* reader;
@@ -69,6 +84,15 @@ G_DEFINE_TYPE(RecordBodyStream, record_body_stream, G_TYPE_INPUT_STREAM)
 namespace {
 
 Reader& reader_of(gpointer stream) { return **reinterpret_cast<RecordBodyStream*>(stream)->reader; }
+
+gboolean dispatch_wake(GSource* source, GSourceFunc, gpointer) noexcept {
+  g_source_set_ready_time(source, -1);
+  // Set before the pump runs: a wake that comes during it is seen next time.
+  reinterpret_cast<WakeSource*>(source)->reader->pump();
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs wake_funcs = {nullptr, nullptr, dispatch_wake, nullptr, nullptr, nullptr};
 
 gboolean on_cancelled(GCancellable*, gpointer data) noexcept {
   static_cast<Reader*>(data)->cancelled();
@@ -124,6 +148,7 @@ gboolean close_now(GInputStream* stream, GCancellable*, GError**) noexcept {
 void finalize(GObject* object) noexcept {
   auto* self = reinterpret_cast<RecordBodyStream*>(object);
   (*self->reader)->unwatch();
+  (*self->reader)->unwake();
   (*self->reader)->queue->close();
   (*self->reader)->queue->set_wake(nullptr);
   delete self->reader;
@@ -150,13 +175,15 @@ GInputStream* record_body_stream_new(std::shared_ptr<ipc::RecordQueue> queue) {
   auto reader = std::make_shared<Reader>();
   reader->queue = std::move(queue);
   *stream->reader = reader;
-  std::weak_ptr<Reader> weak = reader;
-  // Runs on whatever thread pushed; the read itself is answered on the main thread.
-  reader->queue->set_wake([weak] {
-    runtime::post_to_main([weak] {
-      if (auto r = weak.lock()) r->pump();
-    });
-  });
+  GSource* wake = g_source_new(&wake_funcs, sizeof(WakeSource));
+  reinterpret_cast<WakeSource*>(wake)->reader = reader.get();
+  g_source_set_priority(wake, G_PRIORITY_DEFAULT);
+  g_source_attach(wake, g_main_context_default());
+  reader->wake = wake;
+  // Runs on whatever thread pushed, and may run once more after the stream
+  // has gone: the reference keeps the source, and a destroyed one ignores it.
+  std::shared_ptr<GSource> held(g_source_ref(wake), g_source_unref);
+  reader->queue->set_wake([held] { g_source_set_ready_time(held.get(), 0); });
   return G_INPUT_STREAM(stream);
 }
 
