@@ -76,8 +76,10 @@ Status EventHub::emit(const std::string& event, const nlohmann::json& payload,
     // The payload is written once; each record only adds its own id around it.
     std::string event_text;
     append_json(event_text, nlohmann::json(event));
+    // With one listening page, the usual case, the payload is written straight
+    // into its record: a large one is then neither allocated nor copied twice.
     std::string payload_text;
-    append_json(payload_text, payload);
+    if (targets.size() > 1) append_json(payload_text, payload);
     for (auto& t : targets) {
       const std::string id = std::to_string(t.event_id);
       std::string record;
@@ -87,7 +89,10 @@ Status EventHub::emit(const std::string& event, const nlohmann::json& payload,
       record += ",\"id\":";
       record += id;
       record += ",\"payload\":";
-      record += payload_text;
+      if (targets.size() > 1)
+        record += payload_text;
+      else
+        append_json(record, payload);
       record += '}';
       t.page->deliver_event(t.handler_id, std::move(record));
     }
