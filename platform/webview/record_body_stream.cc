@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <optional>
 #include <utility>
 
 namespace platform::webview {
@@ -14,6 +15,10 @@ struct Reader {
   GTask* pending = nullptr;  // the engine's read waiting for records, ours
   void* buffer = nullptr;
   size_t count = 0;
+  // Bytes already taken into `buffer` for the pending read, which the next
+  // pump returns: GTask would otherwise make a new idle source to return a
+  // read answered inside its own call.
+  std::optional<size_t> answered;
   // The engine gives every read of one body the same cancellable: watched
   // once, not per read, as a read waits on every frame.
   GCancellable* watched = nullptr;
@@ -25,14 +30,23 @@ struct Reader {
   // Completes the waiting read if there is something to answer it with.
   void pump() {
     if (!pending) return;
-    auto taken = queue->take(static_cast<uint8_t*>(buffer), count);
-    if (taken.state == ipc::RecordQueue::State::Wait) return;
+    size_t bytes = 0;
+    if (answered) {
+      bytes = *answered;
+    } else {
+      auto taken = queue->take(static_cast<uint8_t*>(buffer), count);
+      if (taken.state == ipc::RecordQueue::State::Wait) return;
+      bytes = taken.bytes;
+    }
     GTask* task = detach();
-    g_task_return_int(task, static_cast<gssize>(taken.bytes));
+    g_task_return_int(task, static_cast<gssize>(bytes));
     g_object_unref(task);
   }
 
-  GTask* detach() { return std::exchange(pending, nullptr); }
+  GTask* detach() {
+    answered.reset();
+    return std::exchange(pending, nullptr);
+  }
 
   void unwake() {
     if (!wake) return;
@@ -109,14 +123,14 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellab
     return;
   }
   auto taken = reader.queue->take(static_cast<uint8_t*>(buffer), count);
-  if (taken.state != platform::ipc::RecordQueue::State::Wait) {
-    g_task_return_int(task, static_cast<gssize>(taken.bytes));
-    g_object_unref(task);
-    return;
-  }
   reader.pending = task;
   reader.buffer = buffer;
   reader.count = count;
+  if (taken.state != platform::ipc::RecordQueue::State::Wait) {
+    // Returned from the wake source's next dispatch, never from inside this call.
+    reader.answered = taken.bytes;
+    g_source_set_ready_time(reader.wake, 0);
+  }
   if (cancellable && cancellable != reader.watched) {
     reader.unwatch();
     reader.watched = cancellable;
