@@ -113,10 +113,15 @@ gboolean on_cancelled(GCancellable*, gpointer data) noexcept {
   return G_SOURCE_REMOVE;
 }
 
-void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
+void read_async(GInputStream* stream, void* buffer, gsize count, int io_priority, GCancellable* cancellable,
                 GAsyncReadyCallback callback, gpointer user_data) noexcept {
   Reader& reader = reader_of(stream);
   GTask* task = g_task_new(stream, cancellable, callback, user_data);
+  g_task_set_priority(task, io_priority);
+  // Answered at the engine's own priority: above it, a stream that always has
+  // records would starve the engine's lower-priority work on the main loop,
+  // the page's acknowledgements among it, until the in-flight bound stops it.
+  if (g_source_get_priority(reader.wake) != io_priority) g_source_set_priority(reader.wake, io_priority);
   if (g_task_return_error_if_cancelled(task)) {
     reader.queue->close();
     g_object_unref(task);
