@@ -25,6 +25,9 @@ import harness  # noqa: E402
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+# One start-up pair takes about a second, and on a shared machine five pairs
+# leave the median a few percent off either way: start-up takes more.
+STARTUP_RUNS = int(os.environ.get("BENCH_STARTUP_RUNS", str(max(RUNS, 15))))
 
 
 def tree_rss_kib(pid):
@@ -92,7 +95,7 @@ def bench_startup(session, shell):
     ours, floor = [], []
     beacon = Beacon()
     page = minibrowser_page(session.dir, beacon.port)
-    for _ in range(RUNS):
+    for _ in range(STARTUP_RUNS):
         before = len(session.workspace.requests)
         t0 = time.monotonic()
         proc = session.launch(binary=shell)

@@ -5,7 +5,11 @@ memory while it answers the read, above its resident memory just before.
 
 The shell's own asset scheme serves only its embedded pages, so the floor is
 the workspace's own address: the cheapest way the page gets the same bytes
-without the bridge.
+without the bridge. It is another road through the engine: an https response
+over loopback, which the network process hands the page in large pieces,
+while a custom-scheme body reaches the web process in reads of 8 KiB, each its
+own shared-memory message. Read with arrayBuffer() such a body costs the page
+about three times the floor; the bridge fills one buffer of the known length.
 """
 
 import os

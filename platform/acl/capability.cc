@@ -5,6 +5,7 @@
 
 #include "platform/acl/identifier.h"
 #include "platform/base/fatal.h"
+#include "platform/ipc/json_intake.h"
 
 namespace platform::acl {
 namespace {
@@ -88,9 +89,9 @@ Result<Capability> capability_from_json(const json& value) {
 }
 
 Result<Capability> parse_capability(std::string_view json_text) {
-  json value = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return bad("not valid JSON");
-  return capability_from_json(value);
+  auto value = ipc::take_json(json_text);
+  if (!value.ok()) return bad(value.error().message);
+  return capability_from_json(*value);
 }
 
 CapabilityBuilder::CapabilityBuilder(std::string identifier) { c_.identifier = std::move(identifier); }

@@ -77,6 +77,10 @@ class App {
   // The address of an embedded asset ("index.html" -> app://localhost/index.html).
   std::string asset_url(std::string_view path) const;
 
+  // Origins the embedded pages will reach first: their documents ask the
+  // engine to connect to them while they load (main thread).
+  void preconnect_from_assets(std::vector<std::string> origins) { asset_preconnects_ = std::move(origins); }
+
   // Test builds: trust a certificate for the given hosts in every web view.
   Status trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts);
 
@@ -96,6 +100,7 @@ class App {
   bool handle_core_command(const std::string& plugin, ipc::Invoke& call);
   void handle_stream_request(const std::string& path, const webview::IpcRequest& request,
                              const std::shared_ptr<ipc::Responder>& responder);
+  void handle_body_ack(const webview::IpcRequest& request, const std::shared_ptr<ipc::Responder>& responder);
   void handle_transport_probe(const std::string& path, const webview::IpcRequest& request,
                               const std::shared_ptr<ipc::Responder>& responder,
                               const std::shared_ptr<ipc::Receiver>& receiver);
@@ -103,6 +108,7 @@ class App {
   void run_exit_hooks();
 
   Context context_;
+  std::vector<std::string> asset_preconnects_;
   StateRegistry states_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupFn setup_;

@@ -22,6 +22,12 @@ webview::SchemeResponse App::serve_asset(const std::string& path) {
       {"Content-Security-Policy",
        assets::csp_with_hashes(context_.content_security_policy, *context_.assets, key, {})});
   response.headers.push_back({"Cache-Control", "no-store"});
+  // The engine sets up its connection there, TLS included, while the page
+  // loads rather than at the page's first request. Anonymous, as a no-cors
+  // request to another origin is.
+  if (response.content_type.starts_with("text/html"))
+    for (const auto& origin : asset_preconnects_)
+      response.headers.push_back({"Link", "<" + origin + ">; rel=preconnect; crossorigin"});
   return response;
 }
 

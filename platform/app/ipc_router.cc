@@ -77,6 +77,19 @@ void App::handle_stream_request(const std::string& path, const webview::IpcReque
   responder->send_json(ipc::kStatusOk, "null");
 }
 
+void App::handle_body_ack(const webview::IpcRequest& request,
+                          const std::shared_ptr<ipc::Responder>& responder) {
+  std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
+  auto space = text.find(' ');
+  uint64_t total = 0;
+  const char* count = text.data() + (space == std::string_view::npos ? text.size() : space + 1);
+  auto [end, ec] = std::from_chars(count, text.data() + text.size(), total);
+  if (space == std::string_view::npos || ec != std::errc() || end != text.data() + text.size() ||
+      !schemes_->paced_bodies().acknowledge(request.window->page_id(), text.substr(0, space), total))
+    return responder->send_json(ipc::kStatusRejected, ipc::dump_json(nlohmann::json("no such body")));
+  responder->send_json(ipc::kStatusOk, "null");
+}
+
 void App::handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder> responder) {
   const std::string command = url::percent_decode(request.path);
   auto reject = [&](const std::string& text) {
@@ -90,6 +103,7 @@ void App::handle_ipc(webview::IpcRequest request, std::shared_ptr<ipc::Responder
   if (!page) return reject(refusal(command));
   if (command == kStreamPath || command == kStreamAckPath)
     return handle_stream_request(command, request, responder);
+  if (command == kBodyAckPath) return handle_body_ack(request, responder);
   acl::Caller caller;
   caller.window_label = request.window->label();
   caller.webview_label = request.window->label();

@@ -14,6 +14,8 @@ inline constexpr std::string_view kIpcScheme = "ipc";
 // A document's stream of what the shell sends it, and its acknowledgements.
 inline constexpr std::string_view kStreamPath = "__stream";
 inline constexpr std::string_view kStreamAckPath = "__stream/ack";
+// How far the page has read a paced reply body: "<body id> <bytes taken>".
+inline constexpr std::string_view kBodyAckPath = "__body/ack";
 // The local command origin, for a page's connect-src.
 inline constexpr std::string_view kIpcLocalOrigin = "http://ipc.localhost";
 

@@ -14,4 +14,9 @@ std::string type_name(const std::type_info& type) {
   return name;
 }
 
+Error unmanaged_state(std::string_view field, std::string_view command) {
+  return make_error("state not managed for field `" + std::string(field) + "` on command `" +
+                    std::string(command) + "`. You must call `.manage()` before using this command");
+}
+
 }  // namespace platform::app

@@ -4,15 +4,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 
 #include "platform/base/fatal.h"
+#include "platform/base/result.h"
 
 namespace platform::app {
 
 // The readable name of a type, as fatal messages show it.
 std::string type_name(const std::type_info& type);
+
+// The text a page gets when a command's `field` names a state never managed.
+Error unmanaged_state(std::string_view field, std::string_view command);
 
 // Values registered by type, each type once; they live until the process ends.
 class StateRegistry {

@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cerrno>
+
 namespace platform::audio {
 
 std::string backend_error(std::string_view function, int alsa_error) {
@@ -13,6 +15,19 @@ std::string backend_error(std::string_view function, int alsa_error) {
   text.append(std::to_string(alsa_error));
   text.append(")");
   return text;
+}
+
+std::string open_failure_text(int alsa_error, std::string_view invalid) {
+  switch (-alsa_error) {
+    case ENOENT:
+    case ENODEV:
+    case EBUSY:
+      return std::string(kDeviceNotAvailable);
+    case EINVAL:
+      return std::string(invalid);
+    default:
+      return backend_error("snd_pcm_open", alsa_error);
+  }
 }
 
 }  // namespace platform::audio

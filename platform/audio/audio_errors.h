@@ -20,4 +20,8 @@ inline constexpr std::string_view kBackendErrorPrefix = "A backend-specific erro
 // function and its error, e.g. "snd_pcm_hw_params_any failed: Input/output error (-5)".
 std::string backend_error(std::string_view function, int alsa_error);
 
+// The text of a failed snd_pcm_open: a missing or busy device is no longer
+// available; `invalid` says what EINVAL means to the caller.
+std::string open_failure_text(int alsa_error, std::string_view invalid);
+
 }  // namespace platform::audio

@@ -19,19 +19,6 @@ constexpr SampleFormat kProbedFormats[] = {
     SampleFormat::U16, SampleFormat::U32, SampleFormat::U64, SampleFormat::F32, SampleFormat::F64,
 };
 
-std::string open_failure_text(int err) {
-  switch (-err) {
-    case ENOENT:
-    case ENODEV:
-    case EBUSY:
-      return std::string(kDeviceNotAvailable);
-    case EINVAL:
-      return std::string(kStreamTypeNotSupported);
-    default:
-      return backend_error("snd_pcm_open", err);
-  }
-}
-
 using HintsPtr = Handle<void**, snd_device_name_free_hint>;
 using MallocText = Handle<char*, ::free>;
 
@@ -39,7 +26,8 @@ using MallocText = Handle<char*, ::free>;
 
 Result<std::vector<ConfigRange>> Device::input_config_ranges() const {
   detail::PcmPtr pcm;
-  if (int err = detail::open_capture(name_.c_str(), pcm); err < 0) return make_error(open_failure_text(err));
+  if (int err = detail::open_capture(name_.c_str(), pcm); err < 0)
+    return make_error(open_failure_text(err, kStreamTypeNotSupported));
 
   detail::HwParamsPtr any = detail::make_hw_params();
   detail::HwParamsPtr with_format = detail::make_hw_params();

@@ -26,19 +26,6 @@ constexpr size_t kMaxReadBytes = size_t{64} << 20;
 constexpr unsigned kDefaultPeriodMicros = 25000;
 constexpr unsigned kDefaultBufferMicros = 100000;
 
-std::string open_failure_text(int err) {
-  switch (-err) {
-    case ENOENT:
-    case ENODEV:
-    case EBUSY:
-      return std::string(kDeviceNotAvailable);
-    case EINVAL:
-      return std::string(kInvalidArgument);
-    default:
-      return backend_error("snd_pcm_open", err);
-  }
-}
-
 std::string config_failure_text(std::string_view function, int err) {
   if (err == -EINVAL) return std::string(kStreamConfigNotSupported);
   if (err == -ENODEV) return std::string(kDeviceNotAvailable);
@@ -198,7 +185,7 @@ Result<InputStream> build_input_stream(const Device& device, const StreamConfig&
                                        DataCallback on_data, ErrorCallback on_error) {
   auto impl = std::make_unique<InputStream::Impl>();
   if (int err = detail::open_capture(device.name().c_str(), impl->pcm); err < 0) {
-    return make_error(open_failure_text(err));
+    return make_error(open_failure_text(err, kInvalidArgument));
   }
   snd_pcm_t* pcm = impl->pcm.get();
 

@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/base/handle.h"
 #include "platform/base/result.h"
@@ -45,5 +47,19 @@ class NativeLibrary {
   std::string name_;
   Handle<void*, dlclose> handle_;
 };
+
+// A table of a library's entry points, opened and bound once and then kept for
+// the life of the process (what it made may live that long). The table's
+// first member is its NativeLibrary; `bind_all(library, table)` binds the
+// rest and says whether every one was found. Null when the library or any
+// entry point is missing.
+template <class Table, class BindAll>
+const Table* keep_library_table(const std::string& soname, BindAll bind_all) {
+  auto opened = NativeLibrary::open(soname);
+  if (!opened) return nullptr;
+  auto table = std::make_unique<Table>(Table{std::move(opened).value()});
+  if (!bind_all(table->library, *table)) return nullptr;
+  return table.release();
+}
 
 }  // namespace platform

@@ -27,6 +27,9 @@ std::string lossy_utf8(std::string_view bytes);
 
 void append_utf8(std::string& out, char32_t code_point);
 
+// The value of an ASCII hex digit (either case), or -1 for any other byte.
+int hex_digit_value(char c);
+
 // Unicode's White_Space property.
 bool is_unicode_whitespace(char32_t code_point);
 
@@ -37,6 +40,11 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // The pieces of the text between runs of Unicode white space; white space at
 // either end gives no empty piece.
 std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
+
+// The lines of the text: split at line feeds, a carriage return before one
+// dropped; a last line without a line feed counts, a line feed at the very end
+// gives no empty last line.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 // Outside text as it may appear in a one-line diagnostic: in double quotes,
 // control, non-ASCII, quote and backslash bytes escaped as \xNN, cut after

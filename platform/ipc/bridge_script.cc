@@ -1,5 +1,6 @@
 #include "platform/ipc/bridge_script.h"
 
+#include "platform/ipc/body_pace.h"
 #include "platform/ipc/page_stream.h"
 
 namespace platform::ipc {
@@ -10,6 +11,7 @@ constexpr std::string_view kTemplate = R"JS((function () {
   var NAME = "@GLOBAL@";
   var BASE = "@SCHEME@://localhost/";
   var HEADER = "@HEADER@";
+  var BODY_HEADER = "@BODY_HEADER@";
   if (Object.prototype.hasOwnProperty.call(window, NAME)) return;
   var nativeFetch = window.fetch.bind(window);
   var decoder = new TextDecoder();
@@ -131,6 +133,36 @@ constexpr std::string_view kTemplate = R"JS((function () {
     }).catch(function () {}).then(function () { opened(token); });
   });
 
+  // A paced reply body names itself and its length: it is read into one buffer
+  // of that length, and the shell is told every so often how far, as it hands
+  // the engine only so much beyond that.
+  var BODY_ACK_EVERY = @BODY_ACK_EVERY@;
+  function readPaced(res, named) {
+    var space = named.indexOf(" ");
+    var id = named.slice(0, space), length = Number(named.slice(space + 1));
+    var out;
+    try {
+      out = new ArrayBuffer(length);
+    } catch (error) {
+      res.body.cancel().catch(function () {});
+      return Promise.reject("this file is too large for the page to hold (" + length + " bytes)");
+    }
+    var bytes = new Uint8Array(out), filled = 0, acked = 0, reader = res.body.getReader();
+    function next(result) {
+      if (result.done) return filled === length ? out : out.slice(0, filled);
+      bytes.set(result.value, filled);
+      filled += result.value.byteLength;
+      if (filled - acked >= BODY_ACK_EVERY) {
+        acked = filled;
+        nativeFetch(BASE + "__body/ack", { method: "POST", body: id + " " + filled }).catch(function () {});
+      }
+      return reader.read().then(next);
+    }
+    return reader.read().then(next).then(null, function () {
+      throw "the file could not be read to its end";
+    });
+  }
+
   function invoke(cmd, args) {
     var raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
     sendsChannel = false;
@@ -149,9 +181,10 @@ constexpr std::string_view kTemplate = R"JS((function () {
     };
     return (token !== null || !needsToken ? send(token) : ready.then(send)).then(function (res) {
       var type = res.headers.get("Content-Type") || "";
+      var paced = res.headers.get(BODY_HEADER);
       var read = type.indexOf("application/json") === 0
         ? res.text().then(function (t) { return t.length ? JSON.parse(t) : null; })
-        : res.arrayBuffer();
+        : paced ? readPaced(res, paced) : res.arrayBuffer();
       return read.then(function (value) {
         if (!res.ok) throw value;
         return value;
@@ -194,6 +227,8 @@ std::string bridge_script(std::string_view global_name, std::string_view ipc_sch
   replace_all(script, "@GLOBAL@", global_name);
   replace_all(script, "@SCHEME@", ipc_scheme);
   replace_all(script, "@HEADER@", kDocumentHeader);
+  replace_all(script, "@BODY_HEADER@", kPacedBodyHeader);
+  replace_all(script, "@BODY_ACK_EVERY@", std::to_string(kPacedBodyAhead / 4));
   return script;
 }
 

@@ -53,7 +53,7 @@ void Invoke::resolve_raw(Bytes bytes) {
 }
 
 void Invoke::resolve_file(UniqueFd fd, uint64_t length) {
-  if (claim() && responder_) responder_->send_file(std::move(fd), length);
+  if (claim() && responder_) responder_->send_paced_file(std::move(fd), length);
 }
 
 void Invoke::reject(const std::string& text) { reject_value(nlohmann::json(text)); }

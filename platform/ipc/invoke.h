@@ -37,6 +37,9 @@ class Responder {
   // `length` bytes of an open file from its current offset. This default reads
   // them whole; a responder that can stream them does so.
   virtual void send_file(UniqueFd fd, uint64_t length);
+  // The same, for a page that acknowledges what it takes: a responder that
+  // can paces the body by those acknowledgements.
+  virtual void send_paced_file(UniqueFd fd, uint64_t length) { send_file(std::move(fd), length); }
   // A body that stays open and carries the queue's records as they come; only
   // the answer to a document's stream request can.
   virtual void send_records(std::shared_ptr<RecordQueue> queue);
@@ -63,7 +66,8 @@ class Invoke {
   void resolve_json_text(std::string json_text);
   void resolve_raw(Bytes bytes);
   // A raw reply read from the descriptor as the page takes it: `length` bytes
-  // from its current offset, never held whole.
+  // from its current offset, never held whole, paced by the page's
+  // acknowledgements.
   void resolve_file(UniqueFd fd, uint64_t length);
   // Rejects with a JSON string holding the text.
   void reject(const std::string& text);

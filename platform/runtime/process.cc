@@ -12,17 +12,15 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string_view>
 
+#include "platform/base/handle.h"
 #include "platform/base/text.h"
 
 namespace platform::runtime {
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
+using DirPtr = Handle<DIR*, ::closedir>;
 
 std::vector<std::string> read_arguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -93,7 +91,7 @@ Result<std::string> program_path() {
 void mark_descriptors_close_on_exec() {
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
   // Kernels before 5.11: walk the open descriptors.
-  std::unique_ptr<DIR, DirCloser> dir(::opendir("/proc/self/fd"));
+  DirPtr dir(::opendir("/proc/self/fd"));
   if (!dir) return;
   const int own = ::dirfd(dir.get());
   while (dirent* entry = ::readdir(dir.get())) {

@@ -44,10 +44,7 @@ platform::Result<Url> from_file_path(std::string_view absolute_path) {
                       (i + 1 == absolute_path.size() || absolute_path[i + 1] == '/') &&
                       ((absolute_path[i - 1] | 0x20) >= 'a' && (absolute_path[i - 1] | 0x20) <= 'z');
     if (c == '%' || c == '\\' || drive_mark) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      text += '%';
-      text += kHex[c >> 4];
-      text += kHex[c & 0xF];
+      detail::append_percent_byte(text, c);
     } else {
       detail::append_percent_encoded(text, c, detail::kPath);
     }

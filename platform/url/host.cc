@@ -40,7 +40,7 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view s) {
   }
   uint64_t value = 0;
   for (char c : s) {
-    int d = hex_value(c);
+    int d = hex_digit_value(c);
     if (d < 0 || static_cast<unsigned>(d) >= radix) return std::nullopt;
     if (value <= (uint64_t{1} << 32)) value = value * radix + static_cast<unsigned>(d);
   }
@@ -117,8 +117,8 @@ platform::Result<std::string> parse_ipv6(std::string_view in) {
     }
     unsigned value = 0;
     int length = 0;
-    while (length < 4 && c(p) != -1 && hex_value(static_cast<char>(c(p))) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<char>(c(p))));
+    while (length < 4 && c(p) != -1 && hex_digit_value(static_cast<char>(c(p))) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(static_cast<char>(c(p))));
       ++p;
       ++length;
     }

@@ -1,18 +1,12 @@
 #include "platform/url/percent_encode.h"
 
+#include "platform/base/text.h"
 #include "platform/url/url.h"
 
 namespace platform::url::detail {
 
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set) {
   for (char c : text) append_percent_encoded(out, static_cast<unsigned char>(c), set);
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace platform::url::detail
@@ -24,8 +18,8 @@ std::string percent_decode(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = detail::hex_value(text[i + 1]);
-      int lo = detail::hex_value(text[i + 2]);
+      int hi = hex_digit_value(text[i + 1]);
+      int lo = hex_digit_value(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

@@ -46,18 +46,20 @@ inline bool in_encode_set(unsigned char byte, EncodeSet set) { return (kEncodeTa
 // Appends text to out, percent-encoding the bytes in set.
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set);
 
-// Appends one byte, percent-encoded when it is in set.
-inline void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
+// Appends one byte as "%" and two upper-case hex digits.
+inline void append_percent_byte(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  if (in_encode_set(byte, set)) {
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xF];
-  } else {
-    out += static_cast<char>(byte);
-  }
+  out += '%';
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xF];
 }
 
-int hex_value(char c);  // -1 when c is not a hex digit
+// Appends one byte, percent-encoded when it is in set.
+inline void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
+  if (in_encode_set(byte, set))
+    append_percent_byte(out, byte);
+  else
+    out += static_cast<char>(byte);
+}
 
 }  // namespace platform::url::detail

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/webview/cancel_watch.h"
+
 namespace platform::webview {
 namespace {
 
@@ -19,10 +21,7 @@ struct Reader {
   // pump returns: GTask would otherwise make a new idle source to return a
   // read answered inside its own call.
   std::optional<size_t> answered;
-  // The engine gives every read of one body the same cancellable: watched
-  // once, not per read, as a read waits on every frame.
-  GCancellable* watched = nullptr;
-  GSource* cancel_watch = nullptr;
+  CancelWatch cancel_watch;
   // Made ready by the queue's wake from whatever thread pushed; one source for
   // the stream's life, so a wake costs no allocation and no new source.
   GSource* wake = nullptr;
@@ -53,15 +52,6 @@ struct Reader {
     g_source_destroy(wake);
     g_source_unref(wake);
     wake = nullptr;
-  }
-
-  void unwatch() {
-    if (cancel_watch) {
-      g_source_destroy(cancel_watch);
-      g_source_unref(cancel_watch);
-      cancel_watch = nullptr;
-    }
-    watched = nullptr;
   }
 
   // The engine gave up on the body: the document went away.
@@ -108,10 +98,7 @@ gboolean dispatch_wake(GSource* source, GSourceFunc, gpointer) noexcept {
 
 GSourceFuncs wake_funcs = {nullptr, nullptr, dispatch_wake, nullptr, nullptr, nullptr};
 
-gboolean on_cancelled(GCancellable*, gpointer data) noexcept {
-  static_cast<Reader*>(data)->cancelled();
-  return G_SOURCE_REMOVE;
-}
+void on_cancelled(void* reader) noexcept { static_cast<Reader*>(reader)->cancelled(); }
 
 void read_async(GInputStream* stream, void* buffer, gsize count, int io_priority, GCancellable* cancellable,
                 GAsyncReadyCallback callback, gpointer user_data) noexcept {
@@ -136,13 +123,7 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int io_priority
     reader.answered = taken.bytes;
     g_source_set_ready_time(reader.wake, 0);
   }
-  if (cancellable && cancellable != reader.watched) {
-    reader.unwatch();
-    reader.watched = cancellable;
-    reader.cancel_watch = g_cancellable_source_new(cancellable);
-    g_source_set_callback(reader.cancel_watch, G_SOURCE_FUNC(on_cancelled), &reader, nullptr);
-    g_source_attach(reader.cancel_watch, g_main_context_get_thread_default());
-  }
+  reader.cancel_watch.watch(cancellable, on_cancelled, &reader);
 }
 
 gssize read_finish(GInputStream*, GAsyncResult* result, GError** error) noexcept {
@@ -166,7 +147,7 @@ gboolean close_now(GInputStream* stream, GCancellable*, GError**) noexcept {
 
 void finalize(GObject* object) noexcept {
   auto* self = reinterpret_cast<RecordBodyStream*>(object);
-  (*self->reader)->unwatch();
+  (*self->reader)->cancel_watch.reset();
   (*self->reader)->unwake();
   (*self->reader)->queue->close();
   (*self->reader)->queue->set_wake(nullptr);

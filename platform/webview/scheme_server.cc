@@ -7,6 +7,7 @@
 #include "platform/glib/gobject_ptr.h"
 #include "platform/ipc/page_stream.h"
 #include "platform/runtime/main_thread.h"
+#include "platform/webview/file_body_stream.h"
 #include "platform/webview/record_body_stream.h"
 #include "platform/webview/window_manager.h"
 
@@ -60,8 +61,12 @@ ipc::Bytes read_body(WebKitURISchemeRequest* request) {
 // unanswered still completes the request so the page's promise settles.
 class SchemeResponder : public ipc::Responder {
  public:
-  SchemeResponder(WebKitURISchemeRequest* request, std::optional<std::string> origin)
-      : request_(GRef<WebKitURISchemeRequest>::retain(request)), origin_(std::move(origin)) {}
+  SchemeResponder(WebKitURISchemeRequest* request, std::optional<std::string> origin, uint64_t page_id,
+                  std::shared_ptr<ipc::PacedBodies> bodies)
+      : request_(GRef<WebKitURISchemeRequest>::retain(request)),
+        origin_(std::move(origin)),
+        page_id_(page_id),
+        bodies_(std::move(bodies)) {}
   ~SchemeResponder() override {
     if (!done_) send_json(500, "\"the command was dropped without an answer\"");
   }
@@ -89,6 +94,19 @@ class SchemeResponder : public ipc::Responder {
     auto buffered = GRef<GInputStream>::adopt(g_buffered_input_stream_new_sized(file.get(), kFileBlockBytes));
     send_stream(std::move(buffered), static_cast<gint64>(length));
   }
+  void send_paced_file(UniqueFd fd, uint64_t length) override {
+    if (done_) return;
+    done_ = true;
+    // Registered on the main thread, where the acknowledgements arrive.
+    on_main([request = request_, r = headed(paced_response()), fd = std::make_shared<UniqueFd>(std::move(fd)),
+             length, page_id = page_id_, bodies = bodies_]() mutable {
+      auto opened = bodies->open(page_id, ipc::kPacedBodyAhead);
+      r.headers.push_back({ipc::kPacedBodyHeader, opened.id + " " + std::to_string(length)});
+      auto stream =
+          GRef<GInputStream>::adopt(file_body_stream_new(std::move(*fd), length, std::move(opened.pace)));
+      finish_with_stream(request.get(), r, stream.get(), static_cast<gint64>(length));
+    });
+  }
   void send_records(std::shared_ptr<ipc::RecordQueue> queue) override {
     if (done_) return;
     send_stream(GRef<GInputStream>::adopt(record_body_stream_new(std::move(queue))), -1);
@@ -98,6 +116,13 @@ class SchemeResponder : public ipc::Responder {
   SchemeResponse headed(SchemeResponse r) const {
     if (origin_) r.headers.push_back({"Access-Control-Allow-Origin", *origin_});
     r.headers.push_back({"Cache-Control", "no-store"});
+    return r;
+  }
+
+  static SchemeResponse paced_response() {
+    SchemeResponse r;
+    r.content_type = "application/octet-stream";
+    r.headers.push_back({"Access-Control-Expose-Headers", ipc::kPacedBodyHeader});
     return r;
   }
 
@@ -127,6 +152,8 @@ class SchemeResponder : public ipc::Responder {
 
   GRef<WebKitURISchemeRequest> request_;
   std::optional<std::string> origin_;
+  uint64_t page_id_;
+  std::shared_ptr<ipc::PacedBodies> bodies_;
   bool done_ = false;
 };
 
@@ -202,7 +229,8 @@ void SchemeServer::on_ipc_request(void* raw, void* data) {
     finish(request, std::move(preflight));
     return;
   }
-  auto responder = std::make_shared<SchemeResponder>(request, ipc.origin);
+  auto responder = std::make_shared<SchemeResponder>(request, ipc.origin,
+                                                     ipc.window ? ipc.window->page_id() : 0, self->bodies_);
   ipc.body = read_body(request);
   if (self->ipc_handler_)
     self->ipc_handler_(std::move(ipc), responder);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ipc/body_pace.h"
 #include "platform/ipc/invoke.h"
 #include "platform/webview/window.h"
 
@@ -50,6 +51,8 @@ class SchemeServer {
   void install();
   // Test builds: trust a PEM certificate for the given hosts.
   Status trust_certificate_for_hosts(const std::string& pem_path, const std::vector<std::string>& hosts);
+  // The paced reply bodies being read, for their acknowledgements.
+  ipc::PacedBodies& paced_bodies() { return *bodies_; }
 
  private:
   static void on_asset_request(void* request, void* self);
@@ -60,6 +63,7 @@ class SchemeServer {
   std::string ipc_scheme_;
   AssetHandler asset_handler_;
   IpcHandler ipc_handler_;
+  std::shared_ptr<ipc::PacedBodies> bodies_ = std::make_shared<ipc::PacedBodies>();
 };
 
 }  // namespace platform::webview

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <vector>
 
 #include "platform/glib/gobject_ptr.h"
 #include "platform/ipc/bridge_script.h"
@@ -63,6 +64,19 @@ NavigationMemory& memory_of(WebKitWebView* view) {
         +[](gpointer p) { delete static_cast<NavigationMemory*>(p); });
   }
   return *memory;
+}
+
+// Web navigations that wait for the window's content rules: the first page
+// of a window is not a web address, so it loads while the rules are read or
+// compiled, but nothing may reach the web before they are in place.
+struct RulesGate {
+  bool pending = false;
+  std::vector<GRef<WebKitPolicyDecision>> held;
+};
+constexpr const char* kRulesGate = "platform-rules-gate";
+
+RulesGate* gate_of(WebKitWebView* view) {
+  return static_cast<RulesGate*>(g_object_get_data(G_OBJECT(view), kRulesGate));
 }
 
 // Unknown addresses may leave: only a navigation seen to come from another
@@ -133,6 +147,12 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     memory.started.emplace_back(
         uri, redirect ? may_leave(memory, from ? from : "") : started_by_page_or_gesture(view, action));
     if (memory.started.size() > kRememberedNavigations) memory.started.pop_front();
+  }
+  if (target && is_web_scheme(*target)) {
+    if (RulesGate* gate = gate_of(view); gate && gate->pending) {
+      gate->held.push_back(GRef<WebKitPolicyDecision>::retain(decision));
+      return TRUE;
+    }
   }
   if (!target || !config->on_navigation || is_web_scheme(*target))
     return FALSE;  // unparsable addresses proceed
@@ -307,16 +327,33 @@ void Window::load_first_page() {
     webkit_web_view_load_uri(view_, config_.url.c_str());
     return;
   }
-  // The rules must be in place before the first request of the page.
+  // The rules must be in place before the first web request of the page. A
+  // first page of the window's own schemes needs none, so it loads at once
+  // (the web process starts meanwhile) and its web navigations wait instead.
+  auto first = parse_uri(config_.url.c_str());
+  const bool load_now = first && !is_web_scheme(*first);
+  if (load_now) {
+    auto* gate = new RulesGate;
+    gate->pending = true;
+    g_object_set_data_full(
+        G_OBJECT(view_), kRulesGate, gate, +[](gpointer p) { delete static_cast<RulesGate*>(p); });
+    webkit_web_view_load_uri(view_, config_.url.c_str());
+  }
   std::weak_ptr<Window> weak = weak_from_this();
   manager_.with_rule_list(top_frame_rule_list(*config_.top_frame_scopes),
-                          [weak](WebKitUserContentFilter* filter) {
+                          [weak, load_now](WebKitUserContentFilter* filter) {
                             auto self = weak.lock();
                             if (!self || self->closed_ || !self->view_) return;
                             if (filter)
                               webkit_user_content_manager_add_filter(
                                   webkit_web_view_get_user_content_manager(self->view_), filter);
-                            webkit_web_view_load_uri(self->view_, self->config_.url.c_str());
+                            if (!load_now)
+                              return webkit_web_view_load_uri(self->view_, self->config_.url.c_str());
+                            RulesGate* gate = gate_of(self->view_);
+                            if (!gate) return;
+                            gate->pending = false;
+                            auto held = std::move(gate->held);
+                            for (auto& decision : held) webkit_policy_decision_use(decision.get());
                           });
 }
 

@@ -19,12 +19,23 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
     window->download_refused(webkit_download_get_request(download));
 }
 
-struct Compiling {
-  WindowManager* manager;
-  std::string source;
-};
+std::string rule_list_identifier(const std::string& source) {
+  // Named by its content: an unchanged list is found again at the next start,
+  // a changed one never takes the old one's place.
+  GCharPtr digest(g_compute_checksum_for_data(G_CHECKSUM_SHA256,
+                                              reinterpret_cast<const guchar*>(source.data()), source.size()));
+  return std::string("rules-") + digest.get();
+}
 
 }  // namespace
+
+// A rule list on its way: first from the store's compiled copy, compiled
+// anew only when there is none that this WebKit can read.
+struct RuleListJob {
+  WindowManager* manager;
+  std::string source;
+  std::string identifier;
+};
 
 WindowManager::WindowManager(std::string bridge_global, std::string ipc_scheme)
     : bridge_global_(std::move(bridge_global)), ipc_scheme_(std::move(ipc_scheme)) {
@@ -49,19 +60,35 @@ void WindowManager::with_rule_list(const std::string& source, RuleListReady read
     filter_store_ =
         GRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(dir.get()));
   }
-  const std::string identifier = "rules-" + std::to_string(std::hash<std::string>{}(source));
-  GBytesPtr bytes(g_bytes_new(source.data(), source.size()));
+  auto* job = new RuleListJob{this, source, rule_list_identifier(source)};
+  webkit_user_content_filter_store_load(
+      filter_store_.get(), job->identifier.c_str(), nullptr,
+      +[](GObject* store, GAsyncResult* result, gpointer data) noexcept {
+        std::unique_ptr<RuleListJob> job(static_cast<RuleListJob*>(data));
+        GErrorPtr error;
+        WebKitUserContentFilter* filter = webkit_user_content_filter_store_load_finish(
+            WEBKIT_USER_CONTENT_FILTER_STORE(store), result, error.out());
+        if (filter) return job->manager->rule_list_compiled(job->source, filter);
+        WindowManager* manager = job->manager;
+        manager->compile_rule_list(std::move(job));
+      },
+      job);
+}
+
+void WindowManager::compile_rule_list(std::unique_ptr<RuleListJob> job) {
+  GBytesPtr bytes(g_bytes_new(job->source.data(), job->source.size()));
+  const std::string identifier = job->identifier;
   webkit_user_content_filter_store_save(
       filter_store_.get(), identifier.c_str(), bytes.get(), nullptr,
       +[](GObject* store, GAsyncResult* result, gpointer data) noexcept {
-        std::unique_ptr<Compiling> job(static_cast<Compiling*>(data));
+        std::unique_ptr<RuleListJob> job(static_cast<RuleListJob*>(data));
         GErrorPtr error;
         WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
             WEBKIT_USER_CONTENT_FILTER_STORE(store), result, error.out());
         if (!filter) log_line("webview", "content rules not compiled: " + error.message());
         job->manager->rule_list_compiled(job->source, filter);
       },
-      new Compiling{this, source});
+      job.release());
 }
 
 void WindowManager::rule_list_compiled(const std::string& source, WebKitUserContentFilter* filter) {
@@ -118,8 +145,13 @@ std::shared_ptr<Window> WindowManager::find(WebKitWebView* view) {
 }
 
 void WindowManager::apply_theme(Theme theme) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", theme == Theme::Dark,
-               nullptr);
+  // Every set, even of the value it already has, makes GTK parse its whole
+  // theme again: tens of milliseconds on the way to each window's first page.
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  if (static_cast<bool>(dark) != (theme == Theme::Dark))
+    g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
 }
 
 void WindowManager::page_load(Window& window, int event) {

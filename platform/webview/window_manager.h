@@ -19,6 +19,8 @@ typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
 
 namespace platform::webview {
 
+struct RuleListJob;
+
 // Frees a compiled rule list (this header does not include WebKit).
 void unref_content_filter(WebKitUserContentFilter* filter);
 
@@ -54,8 +56,9 @@ class WindowManager {
   const std::string& ipc_scheme() const { return ipc_scheme_; }
   const Icon& default_icon() const { return icon_; }
   void apply_theme(Theme theme);
-  // Compiles a content rule list once per source text and hands it to ready,
-  // at once when it is already compiled; null when it cannot be compiled.
+  // Hands ready the content rule list of a source text, at once when this
+  // process already has it; null when it cannot be compiled. A list compiled
+  // by an earlier run is read back from the cache, not compiled again.
   using RuleListReady = std::function<void(WebKitUserContentFilter*)>;
   void with_rule_list(const std::string& source, RuleListReady ready);
 
@@ -86,6 +89,7 @@ class WindowManager {
   SignalConnection download_started_;
   GRef<WebKitUserContentFilterStore> filter_store_;
   std::map<std::string, RuleList> rule_lists_;  // main thread only
+  void compile_rule_list(std::unique_ptr<RuleListJob> job);
   void rule_list_compiled(const std::string& source, WebKitUserContentFilter* filter);
 };
 

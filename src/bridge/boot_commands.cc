@@ -16,24 +16,13 @@ using platform::ipc::Args;
 using platform::ipc::Invoke;
 using platform::ipc::Reply;
 
-platform::Result<Reply> desktop_boot(App& app, const Invoke& call) {
-  auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return desktop.error();
-  return boot_reply(**desktop);
-}
+platform::Result<Reply> desktop_boot(App&, state::Desktop& d, const Invoke&) { return boot_reply(d); }
 
-platform::Result<Reply> desktop_info(App& app, const Invoke& call) {
-  auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return desktop.error();
-  return desktop_info_reply(**desktop);
-}
+platform::Result<Reply> desktop_info(App&, state::Desktop& d, const Invoke&) { return desktop_info_reply(d); }
 
-platform::Result<Reply> desktop_ready(App& app, const Invoke& call) {
-  auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return desktop.error();
+platform::Result<Reply> desktop_ready(App& app, state::Desktop& d, const Invoke& call) {
   auto seated = Args(call).optional_bool("seated");
   if (!seated) return seated.error();
-  state::Desktop& d = **desktop;
 
   if (auto window = std::dynamic_pointer_cast<platform::webview::Window>(call.page())) {
     auto visible = window->is_visible();
@@ -51,12 +40,9 @@ platform::Result<Reply> desktop_ready(App& app, const Invoke& call) {
   return nlohmann::json();
 }
 
-platform::Result<Reply> desktop_route(App& app, const Invoke& call) {
-  auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return desktop.error();
+platform::Result<Reply> desktop_route(App&, state::Desktop& d, const Invoke& call) {
   auto path = Args(call).text("path");
   if (!path) return path.error();
-  state::Desktop& d = **desktop;
   if (call.window_label() == window::kMainLabel) {
     if (auto route = route_to_remember(*path, window::home_base_path(d.home_url()))) {
       auto prefs = state::prefs_snapshot(d);

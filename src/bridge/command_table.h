@@ -21,9 +21,11 @@ using ReplyBody = platform::Result<platform::ipc::Reply> (*)(platform::app::App&
                                                              const platform::ipc::Invoke&);
 CommandBody answering(ReplyBody body);
 
-// The registered Desktop for a command's "desktop" argument, or the framework's
-// text for a state that was never registered.
-platform::Result<state::Desktop*> desktop_state_arg(platform::app::App& app, const std::string& command);
+// A body that works on the registered Desktop: the table looks it up first, so
+// a missing state is refused before any argument is read.
+using DesktopReplyBody = platform::Result<platform::ipc::Reply> (*)(platform::app::App&, state::Desktop&,
+                                                                    const platform::ipc::Invoke&);
+CommandBody answering(DesktopReplyBody body);
 
 // Each group of commands adds its bodies to the table.
 void add_boot_commands(CommandTable& table);

@@ -1,5 +1,6 @@
 #include "src/bridge/dispatcher.h"
 
+#include "platform/app/command_state.h"
 #include "src/bridge/command_table.h"
 
 namespace dazo_desktop::bridge {
@@ -20,15 +21,17 @@ const CommandTable& commands() {
 
 }  // namespace
 
-platform::Result<state::Desktop*> desktop_state_arg(platform::app::App& app, const std::string& command) {
-  if (auto* desktop = app.try_state<state::Desktop>()) return desktop;
-  return platform::make_error("state not managed for field `desktop` on command `" + command +
-                              "`. You must call `.manage()` before using this command");
-}
-
 CommandBody answering(ReplyBody body) {
   return [body](platform::app::App& app, platform::ipc::Invoke& call) {
     platform::ipc::answer(call, body(app, call));
+  };
+}
+
+CommandBody answering(DesktopReplyBody body) {
+  return [body](platform::app::App& app, platform::ipc::Invoke& call) {
+    auto desktop = platform::app::command_state<state::Desktop>(app, "desktop", call.command());
+    if (!desktop) return platform::ipc::answer(call, desktop.error());
+    platform::ipc::answer(call, body(app, **desktop, call));
   };
 }
 

@@ -1,3 +1,4 @@
+#include "platform/app/command_state.h"
 #include "platform/ipc/args.h"
 #include "src/bridge/command_table.h"
 #include "src/links/opened_files.h"
@@ -9,7 +10,7 @@ namespace {
 // memory, so it takes the call itself rather than returning a reply.
 void desktop_read_file(platform::app::App& app, platform::ipc::Invoke& call) {
   auto opened = [&]() -> platform::Result<links::OpenedFile> {
-    auto desktop = desktop_state_arg(app, call.command());
+    auto desktop = platform::app::command_state<state::Desktop>(app, "desktop", call.command());
     if (!desktop) return desktop.error();
     auto path = platform::ipc::Args(call).text("path");
     if (!path) return path.error();

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "platform/app/command_state.h"
 #include "platform/base/text.h"
 #include "platform/services/badge/badge.h"
 #include "platform/services/notification/notification.h"
@@ -23,12 +24,6 @@ using platform::ipc::Invoke;
 using platform::ipc::Reply;
 using platform::webview::Theme;
 
-platform::Result<MenuSpec*> menu_spec_arg(App& app, const std::string& command) {
-  if (auto* spec = app.try_state<MenuSpec>()) return spec;
-  return platform::make_error("state not managed for field `spec` on command `" + command +
-                              "`. You must call `.manage()` before using this command");
-}
-
 platform::Result<Reply> desktop_notify(App& app, const Invoke& call) {
   Args args(call);
   auto title = args.text("title");
@@ -45,7 +40,7 @@ platform::Result<Reply> desktop_notify(App& app, const Invoke& call) {
 }
 
 platform::Result<Reply> desktop_set_menu(App& app, const Invoke& call) {
-  auto spec = menu_spec_arg(app, call.command());
+  auto spec = platform::app::command_state<MenuSpec>(app, "spec", call.command());
   if (!spec) return spec.error();
   Args args(call);
   auto value = args.value("items");
@@ -60,13 +55,11 @@ platform::Result<Reply> desktop_set_menu(App& app, const Invoke& call) {
   return nlohmann::json();
 }
 
-platform::Result<Reply> desktop_set_badge(App& app, const Invoke& call) {
-  auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return desktop.error();
+platform::Result<Reply> desktop_set_badge(App& app, state::Desktop& d, const Invoke& call) {
   auto count = Args(call).i64("count");
   if (!count) return count.error();
 
-  if (auto change = tray::exchange_inbox_count((*desktop)->badge, *count)) {
+  if (auto change = tray::exchange_inbox_count(d.badge, *count)) {
     // The launcher entry is the desktop file's, named after the application.
     if (app.windows().get(window::kMainLabel))
       (void)platform::services::badge::set_count(app.context().identifier + ".desktop", change->badge);
@@ -75,12 +68,9 @@ platform::Result<Reply> desktop_set_badge(App& app, const Invoke& call) {
   return nlohmann::json();
 }
 
-platform::Result<Reply> desktop_set_theme(App& app, const Invoke& call) {
-  auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return desktop.error();
+platform::Result<Reply> desktop_set_theme(App& app, state::Desktop& d, const Invoke& call) {
   auto theme = Args(call).text("theme");
   if (!theme) return theme.error();
-  state::Desktop& d = **desktop;
 
   const bool dark = *theme == "dark";
   const std::string stored = dark ? "dark" : "light";
@@ -96,13 +86,11 @@ platform::Result<Reply> desktop_set_theme(App& app, const Invoke& call) {
   return nlohmann::json();
 }
 
-platform::Result<Reply> desktop_open_window(App& app, const Invoke& call) {
-  auto desktop = desktop_state_arg(app, call.command());
-  if (!desktop) return desktop.error();
+platform::Result<Reply> desktop_open_window(App& app, state::Desktop& d, const Invoke& call) {
   auto path = Args(call).text("path");
   if (!path) return path.error();
 
-  const platform::url::Url address = window::resolve_route_url((*desktop)->home_url(), *path);
+  const platform::url::Url address = window::resolve_route_url(d.home_url(), *path);
   if (auto opened = window::open_secondary_window(app, address.href()); !opened) return opened.error();
   return nlohmann::json();
 }

@@ -4,11 +4,14 @@
 
 namespace dazo_desktop::intake {
 
+namespace {
+
 using platform::app::App;
 using platform::ipc::Args;
 using platform::ipc::Invoke;
 using platform::ipc::Reply;
 
+// {"items":[],"group_path":null}, in that order.
 nlohmann::ordered_json empty_queue_reply() {
   nlohmann::ordered_json reply;
   reply["items"] = nlohmann::ordered_json::array();
@@ -37,5 +40,17 @@ platform::Result<Reply> intake_write_config(App&, const Invoke& call) {
   if (auto capture = Args(call).text("captureUrl"); !capture) return capture.error();
   return nlohmann::json();
 }
+
+constexpr IntakeCommand kCommands[] = {
+    {.name = "intake_drain_queue", .body = intake_drain_queue},
+    {.name = "intake_mark_posted", .body = intake_mark_posted},
+    {.name = "intake_read_bearer", .body = intake_read_bearer},
+    {.name = "intake_store_bearer", .body = intake_store_bearer},
+    {.name = "intake_write_config", .body = intake_write_config},
+};
+
+}  // namespace
+
+std::span<const IntakeCommand> intake_commands() { return kCommands; }
 
 }  // namespace dazo_desktop::intake

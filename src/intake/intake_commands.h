@@ -1,6 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <span>
+#include <string_view>
 
 #include "platform/app/app.h"
 #include "platform/ipc/reply.h"
@@ -11,18 +12,13 @@ namespace dazo_desktop::intake {
 // arguments, keeps nothing and answers a fixed value, so a page sees an empty
 // queue and no stored token.
 
-// {"items":[],"group_path":null}, in that order.
-nlohmann::ordered_json empty_queue_reply();
+// A body and the name the page calls it by.
+struct IntakeCommand {
+  std::string_view name;
+  platform::Result<platform::ipc::Reply> (*body)(platform::app::App& app, const platform::ipc::Invoke& call);
+};
 
-platform::Result<platform::ipc::Reply> intake_drain_queue(platform::app::App& app,
-                                                          const platform::ipc::Invoke& call);
-platform::Result<platform::ipc::Reply> intake_mark_posted(platform::app::App& app,
-                                                          const platform::ipc::Invoke& call);
-platform::Result<platform::ipc::Reply> intake_read_bearer(platform::app::App& app,
-                                                          const platform::ipc::Invoke& call);
-platform::Result<platform::ipc::Reply> intake_store_bearer(platform::app::App& app,
-                                                           const platform::ipc::Invoke& call);
-platform::Result<platform::ipc::Reply> intake_write_config(platform::app::App& app,
-                                                           const platform::ipc::Invoke& call);
+// Every intake command, for the command table.
+std::span<const IntakeCommand> intake_commands();
 
 }  // namespace dazo_desktop::intake

@@ -51,7 +51,9 @@ void register_incoming(platform::app::App& app) {
     (void)shortcuts->register_shortcut(global_chord());
 
   auto* deep_links = app.plugin<services::deep_link::DeepLinkPlugin>();
-  if (deep_links) (void)deep_links->register_all(app);
+  // File work only (the handler entry and the desktop's defaults, written
+  // out): off the main thread, which serves the first page meanwhile.
+  if (deep_links) app.runtime().spawn_blocking([&app, deep_links] { (void)deep_links->register_all(app); });
   app.listen(services::deep_link::kNewUrlEvent,
              [&app](const nlohmann::json& payload) { on_deep_link_urls(app, payload); });
   if (deep_links)

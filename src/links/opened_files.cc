@@ -63,7 +63,6 @@ platform::Result<OpenedFile> open_opened_file(state::Desktop& desktop, std::stri
   if (state::FileIdentity{st.st_dev, st.st_ino} != *opened) return platform::make_error(kNotOpenedText);
   if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
   if (!S_ISREG(st.st_mode)) return platform::make_error(kNotRegularText);
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) return platform::make_error(kTooBigText);
 
   // The descriptor's own entry names the inode just checked, whatever the path names now.
   const std::string self = "/proc/self/fd/" + std::to_string(handle.get());
@@ -75,6 +74,7 @@ platform::Result<OpenedFile> open_opened_file(state::Desktop& desktop, std::stri
 platform::Result<platform::ipc::Bytes> read_opened(OpenedFile& file) {
   platform::ipc::Bytes bytes;
   std::size_t size = 0;
+  if (file.size > kMaxReadBytes) return platform::make_error(kTooBigText);
   bytes.resize(file.size > 0 ? static_cast<std::size_t>(file.size) : 4096);
   for (;;) {
     if (size == bytes.size()) {

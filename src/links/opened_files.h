@@ -16,7 +16,7 @@ inline constexpr const char* kNotFileUrlText = "not a file URL";
 inline constexpr const char* kNotRegularText = "DAZO can only read regular files";
 inline constexpr const char* kTooBigText = "DAZO cannot read a file larger than 256 MiB";
 
-// The most a reply holds in memory at once.
+// The most read_opened holds in memory at once; a streamed reply has no bound.
 inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{256} << 20;
 
 // A file the page may read, open for reading, with its size when opened.
@@ -31,7 +31,7 @@ struct OpenedFile {
 // other file is refused without saying which check failed.
 platform::Result<OpenedFile> open_opened_file(state::Desktop& desktop, std::string_view path);
 
-// All bytes of an opened file; one that grows past the bound is refused.
+// All bytes of an opened file, held whole; one larger than the bound is refused.
 platform::Result<platform::ipc::Bytes> read_opened(OpenedFile& file);
 
 platform::Result<platform::ipc::Bytes> read_opened_file(state::Desktop& desktop, std::string_view path);

@@ -44,6 +44,10 @@ platform::Status setup_app(platform::app::App& app, const channel::ChannelConfig
       !granted)
     return granted;
 
+  // The boot page's first request goes to the home origin.
+  if (const auto home = config.home_url.origin(); !home.opaque)
+    app.preconnect_from_assets({home.ascii_serialization()});
+
   if (auto main_window = window::create_main_window(app); !main_window) return main_window.error();
 
   if (auto tray = tray::create_tray(app); !tray) return tray;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace dazo_desktop::updates::imp {
+namespace dazo_desktop::updates {
 
 void store_pending(Pending& pending, PendingUpdate update) {
   std::optional<PendingUpdate> dropped;
@@ -18,4 +18,4 @@ std::optional<PendingUpdate> take_pending(Pending& pending) {
   return std::exchange(pending.value, std::nullopt);
 }
 
-}  // namespace dazo_desktop::updates::imp
+}  // namespace dazo_desktop::updates

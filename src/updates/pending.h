@@ -17,8 +17,6 @@ struct PendingUpdate {
   std::vector<std::uint8_t> bytes;
 };
 
-namespace imp {
-
 // The update waiting for the user, if any; kept in memory only, so nothing
 // pending survives the process.
 struct Pending {
@@ -34,5 +32,4 @@ void store_pending(Pending& pending, PendingUpdate update);
 // Takes the waiting update out, leaving nothing behind.
 std::optional<PendingUpdate> take_pending(Pending& pending);
 
-}  // namespace imp
 }  // namespace dazo_desktop::updates

@@ -5,14 +5,14 @@
 
 namespace dazo_desktop::updates {
 bool has_pending_update(platform::app::App& app) {
-  auto* pending = app.try_state<imp::Pending>();
+  auto* pending = app.try_state<Pending>();
   if (!pending) return false;
   std::lock_guard lock(pending->mutex);
   return pending->value.has_value();
 }
 
 void run_update_action(platform::app::App& app) {
-  std::optional<PendingUpdate> taken = imp::take_pending(app.state<imp::Pending>());
+  std::optional<PendingUpdate> taken = take_pending(app.state<Pending>());
   if (!taken) {
     update_check_task(app);
     return;

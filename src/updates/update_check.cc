@@ -46,8 +46,8 @@ void run_update_check(platform::app::App& app) {
   if (!updater) return;
   auto verified = fetch_verified_update(*updater);
   if (!verified) return;
-  auto& pending = app.state<imp::Pending>();
-  imp::store_pending(pending, std::move(*verified));
+  auto& pending = app.state<Pending>();
+  store_pending(pending, std::move(*verified));
   if (pending.on_ready) pending.on_ready(app);
 }
 

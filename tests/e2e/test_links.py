@@ -202,6 +202,7 @@ class SecondLaunch(LinksCase):
 
 
 REFUSED = "DAZO can only read files you opened with it"
+TOO_LARGE = "this file is too large for the page to hold (%d bytes)"
 
 
 def exchange(a, b):
@@ -223,6 +224,7 @@ class ReadingOpenedFiles(LinksCase):
         fifo = self.file("becomes a fifo", b"opened")
         device = self.file("becomes a device", b"opened")
         plain = self.file("plain", b"still here")
+        empty = self.file("empty", b"")
         sparse = os.path.join(self.files, "sparse")
         with open(sparse, "wb") as f:
             f.truncate(10 << 30)
@@ -233,13 +235,14 @@ class ReadingOpenedFiles(LinksCase):
         link = os.path.join(self.files, "link")
         os.symlink(os.path.join(self.files, "other"), link)
 
-        self.second(fifo, device, plain, sparse, swapped)
+        self.second(fifo, device, plain, empty, sparse, swapped)
         reads = {}
-        for path in (fifo, device, plain, sparse, swapped):
+        for path in (fifo, device, plain, empty, sparse, swapped):
             reads[path] = self.ws.wait_report(lambda r: r.get("step") == "read" and r["payload"] == file_url(path))["r"]
         self.assertEqual(reads[plain], {"ok": True, "value": {"bytes": list(b"still here")}})
-        # Too big to hold: refused at once, never read into memory.
-        self.assertEqual(reads[sparse], {"ok": False, "error": "DAZO cannot read a file larger than 256 MiB"})
+        self.assertEqual(reads[empty], {"ok": True, "value": {"bytes": []}})
+        # Larger than the page can hold: refused at once, never read into memory.
+        self.assertEqual(reads[sparse], {"ok": False, "error": TOO_LARGE % (10 << 30)})
 
         # Each newcomer is made first and renamed over, so it cannot reuse the opened inode.
         os.mkfifo(fifo + ".new")
@@ -251,7 +254,7 @@ class ReadingOpenedFiles(LinksCase):
         os.rename(device + ".new", device)
         self.assertEqual(self.read_all([fifo, device, sparse, plain]),
                          [{"ok": False, "error": REFUSED}, {"ok": False, "error": REFUSED},
-                          {"ok": False, "error": "DAZO cannot read a file larger than 256 MiB"},
+                          {"ok": False, "error": TOO_LARGE % (10 << 30)},
                           {"ok": True, "value": {"bytes": list(b"still here")}}])
 
         # The opened file's directory swaps places with a link to another one

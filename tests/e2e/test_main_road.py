@@ -27,7 +27,15 @@ class BootAndBridge(ShellTestCase):
             await ipc.emit("e2e-ping", { n: 1 });
             for (let i = 0; i < 50 && !heard; i++) await new Promise((r) => setTimeout(r, 50));
             await unlisten();
-            report({ step: "workspace", info, boot, route, bad, ready, unknown, twice, heard,
+            const refused = {
+              name: await call("plugin:event|emit", { event: "two words" }),
+              event: await call("plugin:event|emit", {}),
+              handler: await call("plugin:event|listen", { event: "e2e-ping", handler: -1 }),
+              id: await call("plugin:event|unlisten", { event: "e2e-ping" }),
+              target: await call("plugin:event|emit_to", { event: "e2e-ping" }),
+              to: await call("plugin:event|emit_to", { event: "e2e-ping", target: "nowhere" }),
+            };
+            report({ step: "workspace", info, boot, route, bad, ready, unknown, twice, heard, refused,
                      desktop: window.__DAZO_DESKTOP__, attr: document.documentElement.getAttribute("data-desktop"),
                      ua: navigator.userAgent, href: location.href });
           })();
@@ -48,6 +56,16 @@ class BootAndBridge(ShellTestCase):
                                       "v": "invalid args for command `desktop_set_menu`: duplicate field `id`"})
         self.assertEqual(r["heard"]["event"], "e2e-ping")
         self.assertEqual(r["heard"]["payload"], {"n": 1})
+        # The framework's own event commands answer bad arguments with their texts.
+        missing = "invalid args `%s` for command `%s`: command %s missing required key %s"
+        self.assertEqual(r["refused"], {
+            "name": {"ok": False, "error": "invalid event name `two words`"},
+            "event": {"ok": False, "error": missing % ("event", "emit", "emit", "event")},
+            "handler": {"ok": False, "error": "invalid args `handler` for command `listen`: expected a callback id"},
+            "id": {"ok": False, "error": missing % ("eventId", "unlisten", "unlisten", "eventId")},
+            "target": {"ok": False, "error": missing % ("target", "emit_to", "emit_to", "target")},
+            "to": {"ok": True, "value": None},
+        })
         self.assertEqual(r["desktop"], {"channel": "dev", "platform": "linux", "probe": False, "version": "0.9.0"})
         self.assertEqual(r["attr"], "linux")
         self.assertTrue(r["ua"].endswith(" DazoNativeShell/2 DazoDesktop/0.9.0"), r["ua"])

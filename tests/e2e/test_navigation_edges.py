@@ -9,7 +9,7 @@ import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from harness import BrowserRecorder, ShellTestCase
+from harness import SHELL, BrowserRecorder, ShellTestCase
 
 
 class RecordingHost:
@@ -135,6 +135,39 @@ class NavigationEdgesTest(ShellTestCase):
         self.assertEqual(outside.requests, [])
         self.assertEqual(signin.paths(), ["/redir"])
         self.assertEqual(framer.paths(), ["/frame"])
+
+    def test_the_compiled_rules_are_kept_between_runs_and_a_broken_copy_is_compiled_again(self):
+        outside = self.host(hold=60)
+        self.workspace_page("""
+          (async function () {
+            location.assign(%s + "/away");
+            await new Promise((r) => setTimeout(r, 1500));
+            await report({ step: "stayed", href: location.href });
+          })();
+        """ % json.dumps(outside.origin))
+        store = os.path.join(self.session.home, ".cache", os.path.basename(SHELL),
+                             "content-rules")
+
+        def run():
+            shell = self.session.launch()
+            seen = self.ws.wait_report(lambda r: r.get("step") == "stayed", timeout=60)
+            self.assertEqual(seen["href"], self.ws.origin + "/")
+            self.assertEqual(self.session.stop(shell), 0)
+            names = os.listdir(store)
+            self.assertEqual(len(names), 1, names)
+            path = os.path.join(store, names[0])
+            st = os.stat(path)
+            with open(path, "rb") as f:
+                return path, (st.st_ino, st.st_mtime_ns), f.read()
+
+        path, first, compiled = run()
+        # Unchanged rules: the next start reads the copy back instead of compiling it again.
+        self.assertEqual(run(), (path, first, compiled))
+        with open(path, "r+b") as f:
+            f.write(b"\xff" * 64)
+        self.assertEqual(run()[::2], (path, compiled))
+        self.assertEqual(self.browser.wait(3), [outside.origin + "/away"] * 3)
+        self.assertEqual(outside.requests, [])
 
     def test_frames_of_other_origins_load_in_place_and_get_no_sign_in_prompt(self):
         framer = self.host()

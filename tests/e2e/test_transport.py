@@ -2,6 +2,7 @@
 messages and events, its end with the document, and its bound when a page stops
 reading."""
 
+import hashlib
 import os
 import time
 import unittest
@@ -104,13 +105,20 @@ class Records(TransportTestCase):
 
 
 class StreamedFiles(TransportTestCase):
-    def test_an_opened_file_is_read_through_without_the_shell_holding_it(self):
-        size = 192 * MiB
+    def test_an_opened_file_past_the_old_bound_reads_through_exactly_with_the_shells_memory_flat(self):
+        size = 320 * MiB
         path = os.path.join(self.session.dir, "big file.bin")
         with open(path, "wb") as f:
-            f.truncate(size)  # sparse: the test machine's disk is not the point
+            f.truncate(size)  # mostly sparse: the test machine's disk is not the point
+            f.write(os.urandom(3 * MiB + 5))  # across the shell's blocks and the engine's reads
+            f.seek(200 * MiB - 7)
+            f.write(os.urandom(MiB))
             f.seek(size - 3)
             f.write(b"end")
+        digest = hashlib.sha256()
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(8 * MiB), b""):
+                digest.update(block)
         self.page("""
           (async function () {
             let link = null;
@@ -119,24 +127,25 @@ class StreamedFiles(TransportTestCase):
             await until(() => link, 30000);
             await report({ step: "reading" });
             const bytes = await ipc.invoke("desktop_read_file", { path: link });
-            const tail = Array.from(new Uint8Array(bytes, bytes.byteLength - 4));
-            report({ step: "read", size: bytes.byteLength, tail, isBuffer: bytes instanceof ArrayBuffer });
+            const isBuffer = bytes instanceof ArrayBuffer, size = bytes.byteLength;
+            const digest = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)))
+              .map((b) => b.toString(16).padStart(2, "0")).join("");
+            report({ step: "read", size, isBuffer, digest });
           })().catch((e) => report({ step: "read", error: String(e) }));
         """)
         shell = self.session.launch(path)
         self.ws.wait_report(lambda r: r.get("step") == "reading", timeout=60)
-        with open("/proc/%d/status" % shell.pid) as f:
-            before = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+        before = vm_rss_kib(shell.pid)
         with open("/proc/%d/clear_refs" % shell.pid, "w") as f:
             f.write("5")  # the peak starts again from now
-        r = self.ws.wait_report(lambda r: r.get("step") == "read", timeout=120)
+        r = self.ws.wait_report(lambda r: r.get("step") == "read", timeout=240)
         with open("/proc/%d/status" % shell.pid) as f:
             peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
-        self.assertEqual((r.get("size"), r.get("tail"), r.get("isBuffer")), (size, [0, 101, 110, 100], True), r)
-        # Held whole, the file raised the peak by three times its size. What is
-        # left is the engine's own buffering of what it read ahead of the page.
+        self.assertEqual((r.get("size"), r.get("isBuffer"), r.get("digest")), (size, True, digest.hexdigest()), r)
+        # The engine is handed only a few MiB beyond what the page has taken,
+        # so the shell's memory does not follow the file's size.
         if MEMORY_FIGURES_HOLD:
-            self.assertLess(peak - before, 64 * 1024, "the shell's peak rose %d KiB for a %d KiB file"
+            self.assertLess(peak - before, 24 * 1024, "the shell's peak rose %d KiB for a %d KiB file"
                             % (peak - before, size >> 10))
 
 

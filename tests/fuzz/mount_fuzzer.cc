@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The listing only ever parses UTF-8 text.
   if (!platform::is_valid_utf8(bytes)) return 0;
   check(platform::is_valid_utf8(unescaped));
-  for (std::string_view line : mount_table_lines(bytes)) {
+  for (std::string_view line : platform::split_lines(bytes)) {
     check(line.find('\n') == std::string_view::npos);
     std::optional<MountEntry> entry = parse_mount_line(line);
     if (!entry) continue;

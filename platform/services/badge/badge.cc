@@ -17,19 +17,13 @@ struct UnityLibrary {
 };
 
 const UnityLibrary* unity() {
-  static const UnityLibrary* library = []() -> const UnityLibrary* {
-    auto opened = NativeLibrary::open("libunity.so.9");
-    if (!opened) return nullptr;
-    // Kept open for the life of the process, like the entries it makes.
-    auto* lib = new UnityLibrary{std::move(opened).value()};
-    const NativeLibrary& so = lib->library;
-    if (so.bind("unity_launcher_entry_get_for_desktop_id", lib->entry_for_desktop_id) &&
-        so.bind("unity_launcher_entry_set_count", lib->set_count) &&
-        so.bind("unity_launcher_entry_set_count_visible", lib->set_count_visible))
-      return lib;
-    delete lib;
-    return nullptr;
-  }();
+  // Kept open for the life of the process, like the entries it makes.
+  static const UnityLibrary* library =
+      keep_library_table<UnityLibrary>("libunity.so.9", [](const NativeLibrary& so, UnityLibrary& lib) {
+        return so.bind("unity_launcher_entry_get_for_desktop_id", lib.entry_for_desktop_id) &&
+               so.bind("unity_launcher_entry_set_count", lib.set_count) &&
+               so.bind("unity_launcher_entry_set_count_visible", lib.set_count_visible);
+      });
   return library;
 }
 

@@ -44,24 +44,19 @@ struct XLib {
 };
 
 const XLib* load_xlib() {
-  static const XLib* loaded = []() -> const XLib* {
-    auto opened = NativeLibrary::open("libX11.so.6");
-    if (!opened) return nullptr;
-    auto* x = new XLib{std::move(opened).value()};
-    const NativeLibrary& so = x->library;
-    bool ok =
-        so.bind("XInitThreads", x->InitThreads) && so.bind("XOpenDisplay", x->OpenDisplay) &&
-        so.bind("XCloseDisplay", x->CloseDisplay) && so.bind("XDefaultRootWindow", x->default_root_window) &&
-        so.bind("XConnectionNumber", x->connection_number) && so.bind("XStringToKeysym", x->StringToKeysym) &&
-        so.bind("XKeysymToKeycode", x->KeysymToKeycode) && so.bind("XGrabKey", x->GrabKey) &&
-        so.bind("XUngrabKey", x->UngrabKey) && so.bind("XSync", x->Sync) && so.bind("XPending", x->Pending) &&
-        so.bind("XNextEvent", x->NextEvent) && so.bind("XSetErrorHandler", x->SetErrorHandler);
-    if (!ok) {
-      delete x;
-      return nullptr;
-    }
+  static const XLib* loaded = [] {
+    const XLib* x = keep_library_table<XLib>("libX11.so.6", [](const NativeLibrary& so, XLib& t) {
+      return so.bind("XInitThreads", t.InitThreads) && so.bind("XOpenDisplay", t.OpenDisplay) &&
+             so.bind("XCloseDisplay", t.CloseDisplay) &&
+             so.bind("XDefaultRootWindow", t.default_root_window) &&
+             so.bind("XConnectionNumber", t.connection_number) &&
+             so.bind("XStringToKeysym", t.StringToKeysym) && so.bind("XKeysymToKeycode", t.KeysymToKeycode) &&
+             so.bind("XGrabKey", t.GrabKey) && so.bind("XUngrabKey", t.UngrabKey) &&
+             so.bind("XSync", t.Sync) && so.bind("XPending", t.Pending) &&
+             so.bind("XNextEvent", t.NextEvent) && so.bind("XSetErrorHandler", t.SetErrorHandler);
+    });
     // Xlib must know of threads before this process's own connection is made.
-    x->InitThreads();
+    if (x) x->InitThreads();
     return x;
   }();
   return loaded;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/services/updater/base64.h"
 #include "platform/services/updater/sodium_init.h"
 
@@ -18,19 +19,9 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 
 // Lines without their "\n" or "\r\n"; line ends after the last line are
 // dropped, blank lines inside are kept (and then refused by the callers).
-std::vector<std::string_view> split_lines(std::string_view text) {
+std::vector<std::string_view> file_lines(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  std::vector<std::string_view> lines;
-  if (text.empty()) return lines;
-  for (;;) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-  return lines;
+  return split_lines(text);
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -63,7 +54,7 @@ std::string format_key_id(const MinisignKeyId& id) {
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text) {
-  auto lines = split_lines(file_text);
+  auto lines = file_lines(file_text);
   if (lines.empty() || !starts_with(lines[0], kUntrusted)) {
     return make_error("the public key is not a minisign public-key file (no \"untrusted comment: \" line)");
   }
@@ -80,7 +71,7 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text) 
 }
 
 Result<MinisignSignature> parse_minisign_signature(std::string_view file_text) {
-  auto lines = split_lines(file_text);
+  auto lines = file_lines(file_text);
   if (lines.empty() || !starts_with(lines[0], kUntrusted)) {
     return make_error("the signature is not a minisign signature file (no \"untrusted comment: \" line)");
   }

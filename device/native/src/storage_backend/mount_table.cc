@@ -6,13 +6,6 @@ namespace dazo_device {
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 int octal_digit(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 
 // Reads digits as an unsigned 8-bit number the way a plain number parser
@@ -46,7 +39,7 @@ std::string unescape_mount_text(std::string_view text) {
     const std::string_view rest = text.substr(i + 1);
     if (!rest.empty() && rest[0] == 'x') {
       if (rest.size() >= 3) {
-        if (std::optional<unsigned> v = parse_u8(rest.substr(1, 2), 16, hex_digit)) {
+        if (std::optional<unsigned> v = parse_u8(rest.substr(1, 2), 16, platform::hex_digit_value)) {
           platform::append_utf8(out, static_cast<char32_t>(*v));
           i += 4;
           continue;
@@ -71,19 +64,6 @@ std::optional<MountEntry> parse_mount_line(std::string_view line) {
   if (fields.size() < 4) return std::nullopt;
   return MountEntry{unescape_mount_text(fields[0]), unescape_mount_text(fields[1]), std::string(fields[2]),
                     std::string(fields[3])};
-}
-
-std::vector<std::string_view> mount_table_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 bool is_network_fs_type(std::string_view fs_type) {

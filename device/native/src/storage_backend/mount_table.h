@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace dazo_device {
 
@@ -26,10 +25,6 @@ struct MountEntry {
 // Fields are split at runs of Unicode white space; a line with fewer than
 // four gives nothing. The text must be valid UTF-8.
 std::optional<MountEntry> parse_mount_line(std::string_view line);
-
-// The lines of a mount table: split at line feeds, a carriage return before
-// one dropped; a last line without a line feed counts.
-std::vector<std::string_view> mount_table_lines(std::string_view text);
 
 // nfs, nfs4, cifs, smb3 and fuse.sshfs, exactly.
 bool is_network_fs_type(std::string_view fs_type);

@@ -29,7 +29,7 @@ std::string label_from_mount_point(std::string_view mount_point) {
 std::vector<Volume> volumes_from_mount_table(std::string_view text, const StorageRoots& roots) {
   std::vector<Volume> volumes;
   std::set<std::string> listed_devices;
-  for (std::string_view line : mount_table_lines(text)) {
+  for (std::string_view line : platform::split_lines(text)) {
     std::optional<MountEntry> entry = parse_mount_line(line);
     if (!entry) continue;
     const bool network = is_network_fs_type(entry->fs_type);
