@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -22,7 +24,7 @@ struct Reader {
   // read answered inside its own call.
   std::optional<size_t> answered;
   CancelWatch cancel_watch;
-  // Made ready by the queue's wake from whatever thread pushed; one source for
+  // Marked by the queue's wake from whatever thread pushed; one source for
   // the stream's life, so a wake costs no allocation and no new source.
   GSource* wake = nullptr;
 
@@ -69,10 +71,22 @@ struct Reader {
 
 using platform::webview::Reader;
 
+// A pushing thread marks the source and wakes the loop without the context's
+// lock: setting a ready time takes that lock, which the main thread holds for
+// much of each iteration, and a producer then waited on it for every record.
 struct WakeSource {
   GSource source;
   Reader* reader;
+  std::atomic<bool> marked;
 };
+
+WakeSource& wake_source(GSource* source) { return *reinterpret_cast<WakeSource*>(source); }
+
+// Any thread. Only the first mark since the last dispatch wakes the loop.
+void mark(GSource* source, bool from_main) {
+  if (wake_source(source).marked.exchange(true, std::memory_order_acq_rel) || from_main) return;
+  g_main_context_wakeup(g_main_context_default());
+}
 
 struct RecordBodyStream {
   GInputStream parent;
@@ -89,14 +103,23 @@ namespace {
 
 Reader& reader_of(gpointer stream) { return **reinterpret_cast<RecordBodyStream*>(stream)->reader; }
 
+gboolean prepare_wake(GSource* source, int* timeout) noexcept {
+  *timeout = -1;
+  return wake_source(source).marked.load(std::memory_order_acquire);
+}
+
+gboolean check_wake(GSource* source) noexcept {
+  return wake_source(source).marked.load(std::memory_order_acquire);
+}
+
 gboolean dispatch_wake(GSource* source, GSourceFunc, gpointer) noexcept {
-  g_source_set_ready_time(source, -1);
-  // Set before the pump runs: a wake that comes during it is seen next time.
-  reinterpret_cast<WakeSource*>(source)->reader->pump();
+  // Cleared before the pump runs: a wake that comes during it is seen next time.
+  wake_source(source).marked.store(false, std::memory_order_release);
+  wake_source(source).reader->pump();
   return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs wake_funcs = {nullptr, nullptr, dispatch_wake, nullptr, nullptr, nullptr};
+GSourceFuncs wake_funcs = {prepare_wake, check_wake, dispatch_wake, nullptr, nullptr, nullptr};
 
 void on_cancelled(void* reader) noexcept { static_cast<Reader*>(reader)->cancelled(); }
 
@@ -121,7 +144,7 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int io_priority
   if (taken.state != platform::ipc::RecordQueue::State::Wait) {
     // Returned from the wake source's next dispatch, never from inside this call.
     reader.answered = taken.bytes;
-    g_source_set_ready_time(reader.wake, 0);
+    mark(reader.wake, true);
   }
   reader.cancel_watch.watch(cancellable, on_cancelled, &reader);
 }
@@ -176,14 +199,15 @@ GInputStream* record_body_stream_new(std::shared_ptr<ipc::RecordQueue> queue) {
   reader->queue = std::move(queue);
   *stream->reader = reader;
   GSource* wake = g_source_new(&wake_funcs, sizeof(WakeSource));
-  reinterpret_cast<WakeSource*>(wake)->reader = reader.get();
+  new (&wake_source(wake).marked) std::atomic<bool>(false);
+  wake_source(wake).reader = reader.get();
   g_source_set_priority(wake, G_PRIORITY_DEFAULT);
   g_source_attach(wake, g_main_context_default());
   reader->wake = wake;
   // Runs on whatever thread pushed, and may run once more after the stream
   // has gone: the reference keeps the source, and a destroyed one ignores it.
   std::shared_ptr<GSource> held(g_source_ref(wake), g_source_unref);
-  reader->queue->set_wake([held] { g_source_set_ready_time(held.get(), 0); });
+  reader->queue->set_wake([held] { mark(held.get(), false); });
   return G_INPUT_STREAM(stream);
 }
 
