@@ -67,6 +67,14 @@ void RecordQueue::wake_if_waiting(std::unique_lock<std::mutex>& lock) {
 }
 
 RecordQueue::Taken RecordQueue::take(uint8_t* out, size_t max) {
+  Taken taken = take_locked(out, max);
+  // Freed without the lock: a producer waiting on it would otherwise wait on
+  // the allocator too, as its records are freed here on the reading side.
+  spent_.clear();
+  return taken;
+}
+
+RecordQueue::Taken RecordQueue::take_locked(uint8_t* out, size_t max) {
   std::lock_guard lock(mutex_);
   if (closed_) return {State::End};
   if (!can_take() || max == 0) {
@@ -92,6 +100,7 @@ RecordQueue::Taken RecordQueue::take(uint8_t* out, size_t max) {
     front_offset_ += n;
     if (front_offset_ == size) {
       queued_ -= size;
+      spent_.push_back(std::move(front.body));
       records_.pop_front();
       front_offset_ = 0;
     }
