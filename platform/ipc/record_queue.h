@@ -90,6 +90,10 @@ class RecordQueue {
   std::deque<Record> records_;
   // Bodies wholly taken, freed once take() has let go of the lock. Reading side only.
   std::vector<std::variant<Bytes, std::string>> spent_;
+  // Small bodies wholly taken, freed by the next push; at most this many bytes.
+  static constexpr size_t kReturnedMax = size_t{64} << 10;
+  std::vector<std::variant<Bytes, std::string>> returned_;
+  size_t returned_bytes_ = 0;
   size_t front_offset_ = 0;  // bytes of the front record already taken
   size_t queued_ = 0;        // bytes of the records not yet wholly taken
   uint64_t taken_ = 0;
