@@ -53,9 +53,14 @@ RecordQueue::Pushed RecordQueue::push_body(RecordKind kind, uint64_t id, Body bo
   // Small bodies the reader has taken are freed here, on a producing thread,
   // after the lock: memory made and freed on the same thread stays in that
   // thread's allocator cache instead of taking its arena's lock from another.
-  std::vector<std::variant<Bytes, std::string>> returned;
+  // Both lists keep their room, so handing the bodies over allocates nothing.
+  thread_local std::vector<std::variant<Bytes, std::string>> returned;
+  struct FreeAfterUnlock {
+    ~FreeAfterUnlock() { returned.clear(); }
+  } free_after_unlock;
   std::unique_lock lock = lock_briefly(mutex_);
-  returned.swap(returned_);
+  for (auto& taken : returned_) returned.push_back(std::move(taken));
+  returned_.clear();
   returned_bytes_ = 0;
   if (closed_) return Pushed::Closed;
   if (queued_ >= limits_.queued || body.size() > std::numeric_limits<uint32_t>::max()) {
