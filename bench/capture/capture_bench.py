@@ -33,7 +33,8 @@ import harness  # noqa: E402
 RATE = 44100
 FRAME = 441  # samples in a 10 ms frame at 44100 Hz, one channel
 SECONDS = int(os.environ.get("CAPTURE_BENCH_SECONDS", "60"))
-THROUGHPUT_FRAMES = int(os.environ.get("CAPTURE_BENCH_FRAMES", "5000"))
+# A run of 5000 frames took about 35 ms, too short for the page's millisecond clock.
+THROUGHPUT_FRAMES = int(os.environ.get("CAPTURE_BENCH_FRAMES", "20000"))
 ARECORD_FRAMES = 200000
 INV37 = pow(37, -1, 65536)
 

@@ -133,26 +133,33 @@ struct InputStream::Impl {
         continue;
       }
       if ((revents & (POLLIN | POLLERR)) == 0) continue;
-      dead = !read_once();
+      // A backlog (a device faster than real time, a wake that came late) is
+      // read a period at a time with no poll between: one poll per period
+      // would cost more than the read itself.
+      Read read = Read::Whole;
+      while (read == Read::Whole && !stopping.load()) read = read_once();
+      dead = read == Read::Failed;
     }
   }
 
-  // Reads what is available; false when the PCM cannot go on.
-  bool read_once() {
+  enum class Read { Whole, Short, Failed };
+
+  // Reads what is available, up to a period; Failed when the PCM cannot go on.
+  Read read_once() {
     snd_pcm_sframes_t n = snd_pcm_readi(pcm.get(), buffer.data(), read_frames);
     if (n > 0) {
       deliver(n);
-      return true;
+      return static_cast<snd_pcm_uframes_t>(n) == read_frames ? Read::Whole : Read::Short;
     }
-    if (n == 0 || n == -EAGAIN) return true;
+    if (n == 0 || n == -EAGAIN) return Read::Short;
     report(running_failure_text("snd_pcm_readi", static_cast<int>(n)));
     if (n == -EPIPE || n == -ESTRPIPE || n == -EINTR) {
       int err = snd_pcm_recover(pcm.get(), static_cast<int>(n), 1);
       if (err == 0) err = snd_pcm_start(pcm.get());
-      if (err == 0) return true;
+      if (err == 0) return Read::Short;
       report(running_failure_text("snd_pcm_recover", err));
     }
-    return false;
+    return Read::Failed;
   }
 };
 

@@ -1,6 +1,6 @@
 #include "platform/ipc/event_hub.h"
 
-#include "platform/ipc/invoke.h"
+#include "platform/ipc/json_text.h"
 
 namespace platform::ipc {
 
@@ -74,12 +74,27 @@ Status EventHub::emit(const std::string& event, const nlohmann::json& payload,
   }
   if (!targets.empty()) {
     // The payload is written once; each record only adds its own id around it.
-    const std::string payload_text = dump_json(payload);
-    const std::string event_text = dump_json(nlohmann::json(event));
+    std::string event_text;
+    append_json(event_text, nlohmann::json(event));
+    // With one listening page, the usual case, the payload is written straight
+    // into its record: a large one is then neither allocated nor copied twice.
+    std::string payload_text;
+    if (targets.size() > 1) append_json(payload_text, payload);
     for (auto& t : targets) {
-      t.page->deliver_event(t.handler_id, "{\"event\":" + event_text +
-                                              ",\"id\":" + std::to_string(t.event_id) +
-                                              ",\"payload\":" + payload_text + "}");
+      const std::string id = std::to_string(t.event_id);
+      std::string record;
+      record.reserve(30 + event_text.size() + id.size() + payload_text.size());
+      record += "{\"event\":";
+      record += event_text;
+      record += ",\"id\":";
+      record += id;
+      record += ",\"payload\":";
+      if (targets.size() > 1)
+        record += payload_text;
+      else
+        append_json(record, payload);
+      record += '}';
+      t.page->deliver_event(t.handler_id, std::move(record));
     }
   }
   for (auto& listener : natives) (*listener)(payload);

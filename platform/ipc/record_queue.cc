@@ -11,6 +11,20 @@ void put_le(uint8_t* out, uint64_t value, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// The producer and the reader each hold the lock for well under a
+// microsecond, many thousand times a second when a capture runs faster than
+// real time: a few tries before sleeping save the futex sleep and wake-up
+// that each meeting would otherwise cost both threads.
+std::unique_lock<std::mutex> lock_briefly(std::mutex& mutex) {
+  for (int i = 0; i < 100; ++i) {
+    if (mutex.try_lock()) return std::unique_lock(mutex, std::adopt_lock);
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return std::unique_lock(mutex);
+}
+
 size_t body_size(const std::variant<Bytes, std::string>& body) {
   return std::visit([](const auto& b) { return b.size(); }, body);
 }
@@ -36,7 +50,18 @@ RecordQueue::Pushed RecordQueue::push(RecordKind kind, uint64_t id, std::string 
 template <class Body>
 RecordQueue::Pushed RecordQueue::push_body(RecordKind kind, uint64_t id, Body body) {
   if (full_.load(std::memory_order_relaxed)) return Pushed::Dropped;
-  std::unique_lock lock(mutex_);
+  // Small bodies the reader has taken are freed here, on a producing thread,
+  // after the lock: memory made and freed on the same thread stays in that
+  // thread's allocator cache instead of taking its arena's lock from another.
+  // Both lists keep their room, so handing the bodies over allocates nothing.
+  thread_local std::vector<std::variant<Bytes, std::string>> returned;
+  struct FreeAfterUnlock {
+    ~FreeAfterUnlock() { returned.clear(); }
+  } free_after_unlock;
+  std::unique_lock lock = lock_briefly(mutex_);
+  for (auto& taken : returned_) returned.push_back(std::move(taken));
+  returned_.clear();
+  returned_bytes_ = 0;
   if (closed_) return Pushed::Closed;
   if (queued_ >= limits_.queued || body.size() > std::numeric_limits<uint32_t>::max()) {
     const bool first = !dropping_;
@@ -67,7 +92,15 @@ void RecordQueue::wake_if_waiting(std::unique_lock<std::mutex>& lock) {
 }
 
 RecordQueue::Taken RecordQueue::take(uint8_t* out, size_t max) {
-  std::lock_guard lock(mutex_);
+  Taken taken = take_locked(out, max);
+  // Freed without the lock: a producer waiting on it would otherwise wait on
+  // the allocator too, as its records are freed here on the reading side.
+  spent_.clear();
+  return taken;
+}
+
+RecordQueue::Taken RecordQueue::take_locked(uint8_t* out, size_t max) {
+  std::unique_lock lock = lock_briefly(mutex_);
   if (closed_) return {State::End};
   if (!can_take() || max == 0) {
     waiting_ = true;
@@ -92,6 +125,13 @@ RecordQueue::Taken RecordQueue::take(uint8_t* out, size_t max) {
     front_offset_ += n;
     if (front_offset_ == size) {
       queued_ -= size;
+      const size_t body = size - kRecordHeaderSize;
+      if (body <= kReturnedMax && returned_bytes_ + body <= kReturnedMax) {
+        returned_bytes_ += body;
+        returned_.push_back(std::move(front.body));
+      } else {
+        spent_.push_back(std::move(front.body));
+      }
       records_.pop_front();
       front_offset_ = 0;
     }
@@ -115,6 +155,9 @@ void RecordQueue::close() {
   full_.store(false, std::memory_order_relaxed);
   std::deque<Record> freed;
   freed.swap(records_);
+  std::vector<std::variant<Bytes, std::string>> returned;
+  returned.swap(returned_);
+  returned_bytes_ = 0;
   queued_ = 0;
   front_offset_ = 0;
   wake_if_waiting(lock);

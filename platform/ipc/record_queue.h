@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/ipc/page.h"
 
@@ -80,12 +81,19 @@ class RecordQueue {
 
   template <class Body>
   Pushed push_body(RecordKind kind, uint64_t id, Body body);
+  Taken take_locked(uint8_t* out, size_t max);
   bool can_take() const;  // with the lock held
   void wake_if_waiting(std::unique_lock<std::mutex>& lock);
 
   const QueueLimits limits_;
   mutable std::mutex mutex_;
   std::deque<Record> records_;
+  // Bodies wholly taken, freed once take() has let go of the lock. Reading side only.
+  std::vector<std::variant<Bytes, std::string>> spent_;
+  // Small bodies wholly taken, freed by the next push; at most this many bytes.
+  static constexpr size_t kReturnedMax = size_t{64} << 10;
+  std::vector<std::variant<Bytes, std::string>> returned_;
+  size_t returned_bytes_ = 0;
   size_t front_offset_ = 0;  // bytes of the front record already taken
   size_t queued_ = 0;        // bytes of the records not yet wholly taken
   uint64_t taken_ = 0;

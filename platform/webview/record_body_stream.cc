@@ -2,7 +2,11 @@
 
 #include <gio/gio.h>
 
-#include "platform/runtime/main_thread.h"
+#include <atomic>
+#include <new>
+#include <optional>
+#include <utility>
+
 #include "platform/webview/cancel_watch.h"
 
 namespace platform::webview {
@@ -15,19 +19,42 @@ struct Reader {
   GTask* pending = nullptr;  // the engine's read waiting for records, ours
   void* buffer = nullptr;
   size_t count = 0;
+  // Bytes already taken into `buffer` for the pending read, which the next
+  // pump returns: GTask would otherwise make a new idle source to return a
+  // read answered inside its own call.
+  std::optional<size_t> answered;
   CancelWatch cancel_watch;
+  // Marked by the queue's wake from whatever thread pushed; one source for
+  // the stream's life, so a wake costs no allocation and no new source.
+  GSource* wake = nullptr;
 
   // Completes the waiting read if there is something to answer it with.
   void pump() {
     if (!pending) return;
-    auto taken = queue->take(static_cast<uint8_t*>(buffer), count);
-    if (taken.state == ipc::RecordQueue::State::Wait) return;
+    size_t bytes = 0;
+    if (answered) {
+      bytes = *answered;
+    } else {
+      auto taken = queue->take(static_cast<uint8_t*>(buffer), count);
+      if (taken.state == ipc::RecordQueue::State::Wait) return;
+      bytes = taken.bytes;
+    }
     GTask* task = detach();
-    g_task_return_int(task, static_cast<gssize>(taken.bytes));
+    g_task_return_int(task, static_cast<gssize>(bytes));
     g_object_unref(task);
   }
 
-  GTask* detach() { return std::exchange(pending, nullptr); }
+  GTask* detach() {
+    answered.reset();
+    return std::exchange(pending, nullptr);
+  }
+
+  void unwake() {
+    if (!wake) return;
+    g_source_destroy(wake);
+    g_source_unref(wake);
+    wake = nullptr;
+  }
 
   // The engine gave up on the body: the document went away.
   void cancelled() {
@@ -44,6 +71,23 @@ struct Reader {
 
 using platform::webview::Reader;
 
+// A pushing thread marks the source and wakes the loop without the context's
+// lock: setting a ready time takes that lock, which the main thread holds for
+// much of each iteration, and a producer then waited on it for every record.
+struct WakeSource {
+  GSource source;
+  Reader* reader;
+  std::atomic<bool> marked;
+};
+
+WakeSource& wake_source(GSource* source) { return *reinterpret_cast<WakeSource*>(source); }
+
+// Any thread. Only the first mark since the last dispatch wakes the loop.
+void mark(GSource* source, bool from_main) {
+  if (wake_source(source).marked.exchange(true, std::memory_order_acq_rel) || from_main) return;
+  g_main_context_wakeup(g_main_context_default());
+}
+
 struct RecordBodyStream {
   GInputStream parent;
   std::shared_ptr<Reader>* reader;
@@ -59,26 +103,49 @@ namespace {
 
 Reader& reader_of(gpointer stream) { return **reinterpret_cast<RecordBodyStream*>(stream)->reader; }
 
+gboolean prepare_wake(GSource* source, int* timeout) noexcept {
+  *timeout = -1;
+  return wake_source(source).marked.load(std::memory_order_acquire);
+}
+
+gboolean check_wake(GSource* source) noexcept {
+  return wake_source(source).marked.load(std::memory_order_acquire);
+}
+
+gboolean dispatch_wake(GSource* source, GSourceFunc, gpointer) noexcept {
+  // Cleared before the pump runs: a wake that comes during it is seen next time.
+  wake_source(source).marked.store(false, std::memory_order_release);
+  wake_source(source).reader->pump();
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs wake_funcs = {prepare_wake, check_wake, dispatch_wake, nullptr, nullptr, nullptr};
+
 void on_cancelled(void* reader) noexcept { static_cast<Reader*>(reader)->cancelled(); }
 
-void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
+void read_async(GInputStream* stream, void* buffer, gsize count, int io_priority, GCancellable* cancellable,
                 GAsyncReadyCallback callback, gpointer user_data) noexcept {
   Reader& reader = reader_of(stream);
   GTask* task = g_task_new(stream, cancellable, callback, user_data);
+  g_task_set_priority(task, io_priority);
+  // Answered at the engine's own priority: above it, a stream that always has
+  // records would starve the engine's lower-priority work on the main loop,
+  // the page's acknowledgements among it, until the in-flight bound stops it.
+  if (g_source_get_priority(reader.wake) != io_priority) g_source_set_priority(reader.wake, io_priority);
   if (g_task_return_error_if_cancelled(task)) {
     reader.queue->close();
     g_object_unref(task);
     return;
   }
   auto taken = reader.queue->take(static_cast<uint8_t*>(buffer), count);
-  if (taken.state != platform::ipc::RecordQueue::State::Wait) {
-    g_task_return_int(task, static_cast<gssize>(taken.bytes));
-    g_object_unref(task);
-    return;
-  }
   reader.pending = task;
   reader.buffer = buffer;
   reader.count = count;
+  if (taken.state != platform::ipc::RecordQueue::State::Wait) {
+    // Returned from the wake source's next dispatch, never from inside this call.
+    reader.answered = taken.bytes;
+    mark(reader.wake, true);
+  }
   reader.cancel_watch.watch(cancellable, on_cancelled, &reader);
 }
 
@@ -104,6 +171,7 @@ gboolean close_now(GInputStream* stream, GCancellable*, GError**) noexcept {
 void finalize(GObject* object) noexcept {
   auto* self = reinterpret_cast<RecordBodyStream*>(object);
   (*self->reader)->cancel_watch.reset();
+  (*self->reader)->unwake();
   (*self->reader)->queue->close();
   (*self->reader)->queue->set_wake(nullptr);
   delete self->reader;
@@ -130,13 +198,16 @@ GInputStream* record_body_stream_new(std::shared_ptr<ipc::RecordQueue> queue) {
   auto reader = std::make_shared<Reader>();
   reader->queue = std::move(queue);
   *stream->reader = reader;
-  std::weak_ptr<Reader> weak = reader;
-  // Runs on whatever thread pushed; the read itself is answered on the main thread.
-  reader->queue->set_wake([weak] {
-    runtime::post_to_main([weak] {
-      if (auto r = weak.lock()) r->pump();
-    });
-  });
+  GSource* wake = g_source_new(&wake_funcs, sizeof(WakeSource));
+  new (&wake_source(wake).marked) std::atomic<bool>(false);
+  wake_source(wake).reader = reader.get();
+  g_source_set_priority(wake, G_PRIORITY_DEFAULT);
+  g_source_attach(wake, g_main_context_default());
+  reader->wake = wake;
+  // Runs on whatever thread pushed, and may run once more after the stream
+  // has gone: the reference keeps the source, and a destroyed one ignores it.
+  std::shared_ptr<GSource> held(g_source_ref(wake), g_source_unref);
+  reader->queue->set_wake([held] { mark(held.get(), false); });
   return G_INPUT_STREAM(stream);
 }
 

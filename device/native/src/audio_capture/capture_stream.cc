@@ -1,5 +1,8 @@
 #include "device/native/src/audio_capture/capture_stream.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "device/native/src/audio_capture/sample_conversion.h"
 #include "platform/base/log.h"
 
@@ -13,14 +16,22 @@ template <class T, class Convert>
 void push_samples(CaptureCallbackState& state, std::span<const T> samples, Convert convert) {
   if (samples.empty() || !state.running->running()) return;
   const size_t frame_bytes = size_t{state.chunk_samples} * 2;
-  for (T sample : samples) {
-    const uint16_t v = static_cast<uint16_t>(convert(sample));
-    state.buffer.push_back(static_cast<uint8_t>(v & 0xFF));
-    state.buffer.push_back(static_cast<uint8_t>(v >> 8));
-    if (state.buffer.size() == frame_bytes) {
-      std::vector<uint8_t> frame = std::move(state.buffer);
-      state.buffer = std::vector<uint8_t>();
-      state.buffer.reserve(frame_bytes);
+  size_t at = 0;
+  while (at < samples.size()) {
+    // The frame's bytes are written in place, as many samples as the frame lacks or the block holds.
+    const size_t filled = state.filled;
+    const size_t count = std::min((frame_bytes - filled) / 2, samples.size() - at);
+    uint8_t* out = state.buffer.data() + filled;
+    for (size_t i = 0; i < count; ++i) {
+      const uint16_t v = static_cast<uint16_t>(convert(samples[at + i]));
+      out[2 * i] = static_cast<uint8_t>(v & 0xFF);
+      out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    at += count;
+    state.filled = filled + 2 * count;
+    if (state.filled == frame_bytes) {
+      std::vector<uint8_t> frame = std::exchange(state.buffer, std::vector<uint8_t>(frame_bytes));
+      state.filled = 0;
       std::lock_guard<std::mutex> lock(state.sink->lock);
       state.sink->sink(std::move(frame));
     }
@@ -31,9 +42,10 @@ void push_samples(CaptureCallbackState& state, std::span<const T> samples, Conve
 
 CaptureCallbackState::CaptureCallbackState(uint32_t chunk_samples_in, std::shared_ptr<SharedSink> sink_in,
                                            std::shared_ptr<CaptureRun> running_in)
-    : running(std::move(running_in)), sink(std::move(sink_in)), chunk_samples(chunk_samples_in) {
-  buffer.reserve(size_t{chunk_samples} * 2);
-}
+    : buffer(size_t{chunk_samples_in} * 2),
+      running(std::move(running_in)),
+      sink(std::move(sink_in)),
+      chunk_samples(chunk_samples_in) {}
 
 void on_samples_f32(CaptureCallbackState& state, std::span<const float> samples) {
   push_samples(state, samples, convert_f32_sample);

@@ -28,7 +28,8 @@ struct CaptureCallbackState {
   CaptureCallbackState(uint32_t chunk_samples, std::shared_ptr<SharedSink> sink,
                        std::shared_ptr<CaptureRun> running);
 
-  std::vector<uint8_t> buffer;
+  std::vector<uint8_t> buffer;  // sized for one frame; `filled` bytes of it written
+  size_t filled = 0;
   std::shared_ptr<CaptureRun> running;
   std::shared_ptr<SharedSink> sink;
   uint32_t chunk_samples;

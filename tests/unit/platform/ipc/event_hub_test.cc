@@ -32,7 +32,7 @@ TEST(EventHub, BroadcastsToEveryListeningPageInOrder) {
   auto main = std::make_shared<RecordingPage>(1, "main");
   auto extra = std::make_shared<RecordingPage>(2, "os-1");
   uint64_t a = hub.listen_page(main, "dazo-deep-link", 10);
-  hub.listen_page(extra, "dazo-deep-link", 20);
+  uint64_t b = hub.listen_page(extra, "dazo-deep-link", 20);
   hub.listen_page(extra, "other", 30);
   ASSERT_TRUE(hub.emit("dazo-deep-link", "dazo://one").ok());
   ASSERT_TRUE(hub.emit("dazo-deep-link", "dazo://two").ok());
@@ -44,7 +44,9 @@ TEST(EventHub, BroadcastsToEveryListeningPageInOrder) {
 
   ASSERT_TRUE(hub.emit("dazo-deep-link", "dazo://only-extra", std::string("os-1")).ok());
   EXPECT_EQ(main->events.size(), 2u);
-  EXPECT_EQ(extra->events.size(), 3u);
+  ASSERT_EQ(extra->events.size(), 3u);
+  EXPECT_EQ(extra->events[2], "20 {\"event\":\"dazo-deep-link\",\"id\":" + std::to_string(b) +
+                                  ",\"payload\":\"dazo://only-extra\"}");
 
   hub.unlisten_page(1, "dazo-deep-link", a);
   hub.forget_page(2);
