@@ -10,6 +10,7 @@
 
 #include "platform/glib/gobject_ptr.h"
 #include "platform/runtime/main_thread.h"
+#include "platform/webview/body_stream.h"
 #include "platform/webview/cancel_watch.h"
 
 namespace platform::webview {
@@ -35,9 +36,7 @@ struct Body {
   bool reading = false;
   bool ended = false;  // the file ended or `length` was read
   GErrorPtr error;
-  GTask* pending = nullptr;  // the engine's read waiting for bytes, ours
-  void* buffer = nullptr;
-  size_t count = 0;
+  PendingRead engine_read;  // the engine's read waiting for bytes
   CancelWatch cancel_watch;
 
   uint64_t buffered() const { return read - handed; }
@@ -64,24 +63,16 @@ struct Body {
 
   // Answers the waiting read if it can be answered now.
   void pump(const std::shared_ptr<Body>& self) {
-    if (pending) {
-      if (size_t n = take(static_cast<uint8_t*>(buffer), count)) {
-        finish(static_cast<gssize>(n));
+    if (engine_read.waiting()) {
+      if (size_t n = take(engine_read.buffer(), engine_read.count())) {
+        engine_read.answer(static_cast<gssize>(n));
       } else if (buffered() == 0 && error) {
-        GTask* task = std::exchange(pending, nullptr);
-        g_task_return_error(task, g_error_copy(error.get()));
-        g_object_unref(task);
+        engine_read.fail(g_error_copy(error.get()));
       } else if (buffered() == 0 && ended) {
-        finish(0);
+        engine_read.answer(0);
       }
     }
     fill(self);
-  }
-
-  void finish(gssize n) {
-    GTask* task = std::exchange(pending, nullptr);
-    g_task_return_int(task, n);
-    g_object_unref(task);
   }
 
   // Reads the next block when less than the read-ahead waits here.
@@ -136,10 +127,7 @@ struct Body {
   // The engine gave up on the body: the document went away.
   void cancelled() {
     stop_reading();
-    if (!pending) return;
-    GTask* task = std::exchange(pending, nullptr);
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the read was cancelled");
-    g_object_unref(task);
+    engine_read.cancel();
   }
 };
 
@@ -148,92 +136,59 @@ struct Body {
 
 using platform::webview::Body;
 
-struct FileBodyStream {
-  GInputStream parent;
-  std::shared_ptr<Body>* body;
-};
-
-struct FileBodyStreamClass {
-  GInputStreamClass parent_class;
-};
-
-G_DEFINE_TYPE(FileBodyStream, file_body_stream, G_TYPE_INPUT_STREAM)
-
 namespace {
-
-std::shared_ptr<Body>& body_of(gpointer stream) { return *reinterpret_cast<FileBodyStream*>(stream)->body; }
 
 void on_cancelled(void* body) noexcept { static_cast<Body*>(body)->cancelled(); }
 
-void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
-                GAsyncReadyCallback callback, gpointer user_data) noexcept {
-  auto& body = body_of(stream);
-  GTask* task = g_task_new(stream, cancellable, callback, user_data);
-  if (g_task_return_error_if_cancelled(task)) {
-    body->cancelled();
-    g_object_unref(task);
-    return;
+class FileSource final : public platform::webview::BodySource {
+ public:
+  explicit FileSource(std::shared_ptr<Body> body) : body_(std::move(body)) {}
+  ~FileSource() override {
+    body_->cancel_watch.reset();
+    body_->stop_reading();
+    body_->pace->set_wake(nullptr);
   }
-  body->pending = task;
-  body->buffer = buffer;
-  body->count = count;
-  body->cancel_watch.watch(cancellable, on_cancelled, body.get());
-  body->pump(body);
-}
 
-gssize read_finish(GInputStream*, GAsyncResult* result, GError** error) noexcept {
-  return g_task_propagate_int(G_TASK(result), error);
-}
-
-// The engine reads asynchronously; a read that would wait is refused.
-gssize read_now(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) noexcept {
-  auto& body = body_of(stream);
-  if (size_t n = body->take(static_cast<uint8_t*>(buffer), count)) {
-    body->fill(body);
-    return static_cast<gssize>(n);
+  void read_async(GInputStream* stream, void* buffer, size_t count, int, GCancellable* cancellable,
+                  GAsyncReadyCallback callback, void* user_data) override {
+    GTask* task = g_task_new(stream, cancellable, callback, user_data);
+    if (g_task_return_error_if_cancelled(task)) {
+      body_->cancelled();
+      g_object_unref(task);
+      return;
+    }
+    body_->engine_read.hold(task, buffer, count);
+    body_->cancel_watch.watch(cancellable, on_cancelled, body_.get());
+    body_->pump(body_);
   }
-  if (body->buffered() == 0 && body->ended) return 0;
-  g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "no bytes yet");
-  return -1;
-}
 
-gboolean close_now(GInputStream* stream, GCancellable*, GError**) noexcept {
-  body_of(stream)->stop_reading();
-  return TRUE;
-}
+  // The engine reads asynchronously; a read that would wait is refused.
+  gssize read_now(void* buffer, size_t count, GError** error) override {
+    if (size_t n = body_->take(static_cast<uint8_t*>(buffer), count)) {
+      body_->fill(body_);
+      return static_cast<gssize>(n);
+    }
+    if (body_->buffered() == 0 && body_->ended) return 0;
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "no bytes yet");
+    return -1;
+  }
 
-void finalize(GObject* object) noexcept {
-  auto* self = reinterpret_cast<FileBodyStream*>(object);
-  (*self->body)->cancel_watch.reset();
-  (*self->body)->stop_reading();
-  (*self->body)->pace->set_wake(nullptr);
-  delete self->body;
-  G_OBJECT_CLASS(file_body_stream_parent_class)->finalize(object);
-}
+  void close() override { body_->stop_reading(); }
+
+ private:
+  std::shared_ptr<Body> body_;
+};
 
 }  // namespace
-
-static void file_body_stream_class_init(FileBodyStreamClass* klass) {
-  G_OBJECT_CLASS(klass)->finalize = finalize;
-  GInputStreamClass* stream = G_INPUT_STREAM_CLASS(klass);
-  stream->read_fn = read_now;
-  stream->read_async = read_async;
-  stream->read_finish = read_finish;
-  stream->close_fn = close_now;
-}
-
-static void file_body_stream_init(FileBodyStream* self) { self->body = new std::shared_ptr<Body>(); }
 
 namespace platform::webview {
 
 GInputStream* file_body_stream_new(UniqueFd fd, uint64_t length, std::shared_ptr<ipc::BodyPace> pace) {
-  auto* stream = static_cast<FileBodyStream*>(g_object_new(file_body_stream_get_type(), nullptr));
   auto body = std::make_shared<Body>();
   body->file = GRef<GInputStream>::adopt(g_unix_input_stream_new(fd.release(), TRUE));
   body->length = length;
   body->ended = length == 0;
   body->pace = std::move(pace);
-  *stream->body = body;
   std::weak_ptr<Body> weak = body;
   body->pace->set_wake([weak] {
     runtime::post_to_main([weak] {
@@ -241,7 +196,7 @@ GInputStream* file_body_stream_new(UniqueFd fd, uint64_t length, std::shared_ptr
     });
   });
   body->fill(body);
-  return G_INPUT_STREAM(stream);
+  return body_stream_new(std::make_unique<FileSource>(std::move(body)));
 }
 
 }  // namespace platform::webview

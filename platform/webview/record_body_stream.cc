@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/webview/body_stream.h"
 #include "platform/webview/cancel_watch.h"
 
 namespace platform::webview {
@@ -16,12 +17,10 @@ namespace {
 // arrives after the stream is gone finds nothing to do. Main thread only.
 struct Reader {
   std::shared_ptr<ipc::RecordQueue> queue;
-  GTask* pending = nullptr;  // the engine's read waiting for records, ours
-  void* buffer = nullptr;
-  size_t count = 0;
-  // Bytes already taken into `buffer` for the pending read, which the next
-  // pump returns: GTask would otherwise make a new idle source to return a
-  // read answered inside its own call.
+  PendingRead engine_read;  // the engine's read waiting for records
+  // Bytes already taken into the pending read's buffer, which the next pump
+  // returns: GTask would otherwise make a new idle source to return a read
+  // answered inside its own call.
   std::optional<size_t> answered;
   CancelWatch cancel_watch;
   // Marked by the queue's wake from whatever thread pushed; one source for
@@ -30,23 +29,16 @@ struct Reader {
 
   // Completes the waiting read if there is something to answer it with.
   void pump() {
-    if (!pending) return;
+    if (!engine_read.waiting()) return;
     size_t bytes = 0;
     if (answered) {
-      bytes = *answered;
+      bytes = *std::exchange(answered, std::nullopt);
     } else {
-      auto taken = queue->take(static_cast<uint8_t*>(buffer), count);
+      auto taken = queue->take(engine_read.buffer(), engine_read.count());
       if (taken.state == ipc::RecordQueue::State::Wait) return;
       bytes = taken.bytes;
     }
-    GTask* task = detach();
-    g_task_return_int(task, static_cast<gssize>(bytes));
-    g_object_unref(task);
-  }
-
-  GTask* detach() {
-    answered.reset();
-    return std::exchange(pending, nullptr);
+    engine_read.answer(static_cast<gssize>(bytes));
   }
 
   void unwake() {
@@ -59,10 +51,8 @@ struct Reader {
   // The engine gave up on the body: the document went away.
   void cancelled() {
     queue->close();
-    if (!pending) return;
-    GTask* task = detach();
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the read was cancelled");
-    g_object_unref(task);
+    answered.reset();
+    engine_read.cancel();
   }
 };
 
@@ -88,20 +78,7 @@ void mark(GSource* source, bool from_main) {
   g_main_context_wakeup(g_main_context_default());
 }
 
-struct RecordBodyStream {
-  GInputStream parent;
-  std::shared_ptr<Reader>* reader;
-};
-
-struct RecordBodyStreamClass {
-  GInputStreamClass parent_class;
-};
-
-G_DEFINE_TYPE(RecordBodyStream, record_body_stream, G_TYPE_INPUT_STREAM)
-
 namespace {
-
-Reader& reader_of(gpointer stream) { return **reinterpret_cast<RecordBodyStream*>(stream)->reader; }
 
 gboolean prepare_wake(GSource* source, int* timeout) noexcept {
   *timeout = -1;
@@ -123,81 +100,63 @@ GSourceFuncs wake_funcs = {prepare_wake, check_wake, dispatch_wake, nullptr, nul
 
 void on_cancelled(void* reader) noexcept { static_cast<Reader*>(reader)->cancelled(); }
 
-void read_async(GInputStream* stream, void* buffer, gsize count, int io_priority, GCancellable* cancellable,
-                GAsyncReadyCallback callback, gpointer user_data) noexcept {
-  Reader& reader = reader_of(stream);
-  GTask* task = g_task_new(stream, cancellable, callback, user_data);
-  g_task_set_priority(task, io_priority);
-  // Answered at the engine's own priority: above it, a stream that always has
-  // records would starve the engine's lower-priority work on the main loop,
-  // the page's acknowledgements among it, until the in-flight bound stops it.
-  if (g_source_get_priority(reader.wake) != io_priority) g_source_set_priority(reader.wake, io_priority);
-  if (g_task_return_error_if_cancelled(task)) {
-    reader.queue->close();
-    g_object_unref(task);
-    return;
+class RecordSource final : public platform::webview::BodySource {
+ public:
+  explicit RecordSource(std::shared_ptr<Reader> reader) : reader_(std::move(reader)) {}
+  ~RecordSource() override {
+    reader_->cancel_watch.reset();
+    reader_->unwake();
+    reader_->queue->close();
+    reader_->queue->set_wake(nullptr);
   }
-  auto taken = reader.queue->take(static_cast<uint8_t*>(buffer), count);
-  reader.pending = task;
-  reader.buffer = buffer;
-  reader.count = count;
-  if (taken.state != platform::ipc::RecordQueue::State::Wait) {
-    // Returned from the wake source's next dispatch, never from inside this call.
-    reader.answered = taken.bytes;
-    mark(reader.wake, true);
+
+  void read_async(GInputStream* stream, void* buffer, size_t count, int io_priority,
+                  GCancellable* cancellable, GAsyncReadyCallback callback, void* user_data) override {
+    Reader& reader = *reader_;
+    GTask* task = g_task_new(stream, cancellable, callback, user_data);
+    g_task_set_priority(task, io_priority);
+    // Answered at the engine's own priority: above it, a stream that always has
+    // records would starve the engine's lower-priority work on the main loop,
+    // the page's acknowledgements among it, until the in-flight bound stops it.
+    if (g_source_get_priority(reader.wake) != io_priority) g_source_set_priority(reader.wake, io_priority);
+    if (g_task_return_error_if_cancelled(task)) {
+      reader.queue->close();
+      g_object_unref(task);
+      return;
+    }
+    auto taken = reader.queue->take(static_cast<uint8_t*>(buffer), count);
+    reader.engine_read.hold(task, buffer, count);
+    if (taken.state != platform::ipc::RecordQueue::State::Wait) {
+      // Returned from the wake source's next dispatch, never from inside this call.
+      reader.answered = taken.bytes;
+      mark(reader.wake, true);
+    }
+    reader.cancel_watch.watch(cancellable, on_cancelled, &reader);
   }
-  reader.cancel_watch.watch(cancellable, on_cancelled, &reader);
-}
 
-gssize read_finish(GInputStream*, GAsyncResult* result, GError** error) noexcept {
-  return g_task_propagate_int(G_TASK(result), error);
-}
-
-// Reads that would wait are refused: the engine reads asynchronously.
-gssize read_now(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) noexcept {
-  auto taken = reader_of(stream).queue->take(static_cast<uint8_t*>(buffer), count);
-  if (taken.state == platform::ipc::RecordQueue::State::Wait) {
-    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "no records yet");
-    return -1;
+  // Reads that would wait are refused: the engine reads asynchronously.
+  gssize read_now(void* buffer, size_t count, GError** error) override {
+    auto taken = reader_->queue->take(static_cast<uint8_t*>(buffer), count);
+    if (taken.state == platform::ipc::RecordQueue::State::Wait) {
+      g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "no records yet");
+      return -1;
+    }
+    return static_cast<gssize>(taken.bytes);
   }
-  return static_cast<gssize>(taken.bytes);
-}
 
-gboolean close_now(GInputStream* stream, GCancellable*, GError**) noexcept {
-  reader_of(stream).queue->close();
-  return TRUE;
-}
+  void close() override { reader_->queue->close(); }
 
-void finalize(GObject* object) noexcept {
-  auto* self = reinterpret_cast<RecordBodyStream*>(object);
-  (*self->reader)->cancel_watch.reset();
-  (*self->reader)->unwake();
-  (*self->reader)->queue->close();
-  (*self->reader)->queue->set_wake(nullptr);
-  delete self->reader;
-  G_OBJECT_CLASS(record_body_stream_parent_class)->finalize(object);
-}
+ private:
+  std::shared_ptr<Reader> reader_;
+};
 
 }  // namespace
-
-static void record_body_stream_class_init(RecordBodyStreamClass* klass) {
-  G_OBJECT_CLASS(klass)->finalize = finalize;
-  GInputStreamClass* stream = G_INPUT_STREAM_CLASS(klass);
-  stream->read_fn = read_now;
-  stream->read_async = read_async;
-  stream->read_finish = read_finish;
-  stream->close_fn = close_now;
-}
-
-static void record_body_stream_init(RecordBodyStream* self) { self->reader = new std::shared_ptr<Reader>(); }
 
 namespace platform::webview {
 
 GInputStream* record_body_stream_new(std::shared_ptr<ipc::RecordQueue> queue) {
-  auto* stream = static_cast<RecordBodyStream*>(g_object_new(record_body_stream_get_type(), nullptr));
   auto reader = std::make_shared<Reader>();
   reader->queue = std::move(queue);
-  *stream->reader = reader;
   GSource* wake = g_source_new(&wake_funcs, sizeof(WakeSource));
   new (&wake_source(wake).marked) std::atomic<bool>(false);
   wake_source(wake).reader = reader.get();
@@ -208,7 +167,7 @@ GInputStream* record_body_stream_new(std::shared_ptr<ipc::RecordQueue> queue) {
   // has gone: the reference keeps the source, and a destroyed one ignores it.
   std::shared_ptr<GSource> held(g_source_ref(wake), g_source_unref);
   reader->queue->set_wake([held] { mark(held.get(), false); });
-  return G_INPUT_STREAM(stream);
+  return body_stream_new(std::make_unique<RecordSource>(std::move(reader)));
 }
 
 }  // namespace platform::webview
