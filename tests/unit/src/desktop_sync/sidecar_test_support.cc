@@ -14,17 +14,6 @@
 
 namespace desktop_sync_test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "desktop-sync-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) std::abort();
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 void set_sidecar_script(const std::string& script) {
   ::setenv("DAZO_TEST_SIDECAR_SCRIPT", script.c_str(), 1);
 }

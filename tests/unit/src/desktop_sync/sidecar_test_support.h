@@ -16,22 +16,11 @@
 
 #include "platform/base/result.h"
 #include "src/desktop_sync/sync_event_pump.h"
+#include "tests/support/temp_dir.h"
 
 namespace desktop_sync_test {
 
-// A fresh directory under the system's temporary directory, removed at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using dazo_test::TempDir;
 
 // What the scripted sidecar does next time it starts.
 void set_sidecar_script(const std::string& script);
