@@ -142,6 +142,27 @@ UNPACED_JS = r"""
 """
 UNPACED_RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 
+# The real-time floor: no capture at all, the same 882-byte frames written
+# every 10 ms to a plain pipe-backed body of the IPC scheme, read raw by the
+# same page for the same time: what the engine alone costs to carry them.
+PACED_FLOOR_JS = r"""
+(async function () {
+  const SECONDS = %(seconds)d, BYTES = %(bytes)d;
+  const report = (x) => fetch("/report", { method: "POST", body: JSON.stringify(x) });
+  const res = await fetch("ipc://localhost/__probe%%2Fraw", { method: "POST",
+    body: JSON.stringify({ bytes: SECONDS * 100 * BYTES, chunk: BYTES, interval_us: 10000 }) });
+  const reader = res.body.getReader();
+  await report({ step: "started", reply: { sampleRate: 44100 } });
+  let got = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    got += value.byteLength;
+  }
+  await report({ step: "done", bytes: got });
+})().catch((e) => fetch("/report", { method: "POST", body: JSON.stringify({ step: "done", error: String(e) }) }));
+"""
+
 
 def write_ramp_f32(path, samples):
     """The ramp as 32-bit floats (each sample / 32768), the device's default format."""
@@ -205,9 +226,9 @@ def arecord(session, config, args):
     return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
-def run_page(session, shell, config, paced, ramp_samples, extra_env=None):
+def run_page(session, shell, config, paced, ramp_samples, extra_env=None, script=None):
     session.workspace.routes.clear()
-    script = (PAGE_JS % {"frames": THROUGHPUT_FRAMES, "ramp": ramp_samples, "inv": INV37,
+    script = script or (PAGE_JS % {"frames": THROUGHPUT_FRAMES, "ramp": ramp_samples, "inv": INV37,
                          "paced": "true" if paced else "false", "seconds": SECONDS} if paced else
               UNPACED_JS % {"frames": THROUGHPUT_FRAMES, "runs": UNPACED_RUNS, "bytes": FRAME * 2})
     session.workspace.page("/", "<!doctype html><meta charset=utf-8><script>%s</script>" % script)
@@ -304,6 +325,15 @@ def bench_real_time(session, shell, preload):
           % (SECONDS, cpu_shell, arecord_cpu, cpu_shell / max(arecord_cpu, 0.01)))
     print("pcm cpu with web processes: %.2f s, arecord %.2f s, ratio %.2f (goal <= 3)"
           % (cpu_tree, arecord_cpu, cpu_tree / max(arecord_cpu, 0.01)))
+    floor, (floor_shell, floor_tree) = run_page(
+        session, shell, config, True, samples,
+        script=PACED_FLOOR_JS % {"seconds": SECONDS, "bytes": FRAME * 2})
+    if "error" in floor:
+        raise SystemExit("[bench] pcm cpu floor: %s" % floor["error"])
+    print("[bench] pcm cpu floor: no capture, 882-byte writes every 10 ms to a raw scheme body for %d s: "
+          "shell %.2f s, with web processes %.2f s; against arecord %.2f and %.2f (the engine's own share of the "
+          "two figures above)" % (SECONDS, floor_shell, floor_tree, floor_shell / max(arecord_cpu, 0.01),
+                                  floor_tree / max(arecord_cpu, 0.01)))
 
 
 def main():

@@ -46,15 +46,19 @@ void App::handle_transport_probe(const std::string& path, const webview::IpcRequ
   if (!body.is_object()) return reject("probe arguments are a JSON object");
 
   if (path == "__probe/raw") {
-    // The floor: the same number of bytes through a plain pipe-backed body.
+    // The floor: the same number of bytes through a plain pipe-backed body,
+    // written as fast as the pipe takes them, or one chunk every interval.
     const uint64_t total = body.value("bytes", uint64_t{0});
     const size_t chunk = std::max<size_t>(1, body.value("chunk", size_t{65536}));
+    const auto interval = std::chrono::microseconds(body.value("interval_us", int64_t{0}));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return reject("no pipe");
     UniqueFd read_end(fds[0]);
-    std::thread([write_end = UniqueFd(fds[1]), total, chunk] {
+    std::thread([write_end = UniqueFd(fds[1]), total, chunk, interval] {
       std::vector<uint8_t> bytes(chunk, 1);
+      auto next = std::chrono::steady_clock::now();
       for (uint64_t sent = 0; sent < total;) {
+        if (interval.count() > 0) std::this_thread::sleep_until(next += interval);
         ssize_t n = ::write(write_end.get(), bytes.data(), std::min<uint64_t>(chunk, total - sent));
         if (n <= 0) return;
         sent += static_cast<uint64_t>(n);
