@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/base/text.h"
 #include "platform/ipc/invoke.h"
 
 namespace platform::ipc {
@@ -22,24 +23,6 @@ bool plain_word(const unsigned char* p) {
   if (w & kHighs) return false;
   if (((w - 0x2020202020202020ull) & kHighs) != 0) return false;  // some byte below 0x20
   return !has_zero_byte(w ^ (kOnes * '"')) && !has_zero_byte(w ^ (kOnes * '\\'));
-}
-
-// The length of the well-formed UTF-8 sequence at p (a lead byte of 0x80 or
-// above), or 0 when it is not one: overlong forms, surrogates and code points
-// above U+10FFFF are refused, as the JSON library refuses them.
-size_t utf8_sequence(const unsigned char* p, size_t left) {
-  const unsigned char c = p[0];
-  auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < left && p[i] >= lo && p[i] <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
 }
 
 void append_escape(std::string& out, unsigned char c) {
@@ -90,14 +73,14 @@ void append_string(std::string& out, std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      const size_t length = utf8_sequence(p + i, n - i);
-      if (length == 0) {
+      const Utf8Step step = decode_utf8(text, i);
+      if (!step.valid) {
         // Text that is not UTF-8 is rare: the library's own replacement rules decide.
         out.resize(mark);
         out += dump_json(nlohmann::json(std::string(text)));
         return;
       }
-      i += length;
+      i += step.length;
       continue;
     }
     out.append(text.data() + plain_from, i - plain_from);
