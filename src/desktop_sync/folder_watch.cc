@@ -26,7 +26,7 @@ void stop_held_watch(DesktopSyncState& state) {
   // The sidecar is killed right after, so the line must not block on a full
   // pipe of a sidecar that stopped reading: a line that does not fit is lost.
   if (watch->input) {
-    ::fcntl(watch->input.get(), F_SETFL, ::fcntl(watch->input.get(), F_GETFL) | O_NONBLOCK);
+    platform::set_non_blocking(watch->input.get());
     (void)write_all_without_sigpipe(watch->input.get(), SidecarRequest::kStopLine);
   }
   watch->process.kill();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/base/text.h"
+#include "platform/base/unique_fd.h"
 #include "src/desktop_sync/pipe_discard.h"
 
 namespace dazo_desktop::desktop_sync {
@@ -32,7 +33,7 @@ ssize_t LineReader::read_some() {
 void LineReader::writer_has_ended() {
   if (writer_gone_) return;
   writer_gone_ = true;
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  platform::set_non_blocking(fd_);
 }
 
 platform::Result<std::optional<std::string>> LineReader::next_line() {

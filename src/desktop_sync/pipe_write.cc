@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/unique_fd.h"
 #include "src/desktop_sync/pipe_discard.h"
 
 namespace dazo_desktop::desktop_sync {
@@ -70,7 +71,7 @@ platform::Status write_all_without_sigpipe(int fd, std::string_view bytes,
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
   const bool waits_here = limit || discard >= 0;
-  if (waits_here) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (waits_here) platform::set_non_blocking(fd);
 
   SigpipeHeld held;
   int error = 0;

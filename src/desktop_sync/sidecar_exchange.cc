@@ -25,8 +25,6 @@ bool ready(const StartedExchange::Waits& fds, Slot slot) {
   return fds[slot].fd >= 0 && fds[slot].revents != 0;
 }
 
-void set_non_blocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
 }  // namespace
 
 platform::Result<StartedExchange> start_sync_sidecar(const nlohmann::json& request) {
@@ -65,8 +63,8 @@ void StartedExchange::begin() {
   errors_ = child_.take_stderr();
   if (!input_) return fail("sidecar stdin unavailable", false);
   if (!output_) return fail("sidecar stdout unavailable", false);
-  set_non_blocking(input_.get());
-  set_non_blocking(output_.get());
+  platform::set_non_blocking(input_.get());
+  platform::set_non_blocking(output_.get());
   // A request that fits the pipe is handed over here and now; the sidecar
   // then starts on it while whoever waits for it gets going.
   write_rest();

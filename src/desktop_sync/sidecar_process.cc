@@ -108,7 +108,7 @@ platform::Result<SidecarProcess> SidecarProcess::start(const SidecarProgram& pro
   out->write.reset();
   err->write.reset();
   // Whoever waits on the child reads it away in the same wait.
-  ::fcntl(err->read.get(), F_SETFL, ::fcntl(err->read.get(), F_GETFL) | O_NONBLOCK);
+  platform::set_non_blocking(err->read.get());
   // Taken before the child can be reaped, so it names this child only
   // (close-on-exec by itself). glibc's own wrapper lacks C linkage in C++.
   platform::UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
